@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "driver/console.hpp"
+#include "inverse/sincos.hpp"
 #include "spectrum/spectrum.hpp"
 
 namespace zelvane {
@@ -29,12 +30,12 @@ inline constexpr const char* real_history_file_name = "real_inv.out";
 struct inverse_options {
     // Threads that share the time points (at least one).
     unsigned threads = 1;
-    // Take the sine and cosine of a time point's lower columns from the time
-    // point half its index (theta(2i, k) is bit for bit theta(i, 2k)).
-    bool share_chain = true;
+    // The vectors of time points computed side by side, and the sine-cosine
+    // in their lanes; one of available_sincos_paths().
+    sincos_path path = sincos_path::one_lane;
 };
 
-// All hardware threads, sharing on.
+// All hardware threads, and the widest path the processor has.
 inverse_options default_inverse_options();
 
 // Receives time point i's sums (real and imaginary part). Calls come in time

@@ -53,37 +53,19 @@ TEST(InverseAngles, DoubledIndexIsDoubledColumn) {
     }
 }
 
-#if defined(__GLIBC__)
-// One call for the sine and cosine of an angle must give the two calls' values.
-TEST(InverseAngles, SinCosMatchesSeparateCalls) {
-    std::mt19937 rng(5);
-    for (const std::size_t n : {1000U, 20000U, 100000U}) {
-        std::uniform_int_distribution<std::size_t> index(0, n - 1);
-        for (int trial = 0; trial < 200000; ++trial) {
-            const double t = theta(index(rng), index(rng), n);
-            double s = 0;
-            double c = 0;
-            ::sincos(t, &s, &c);
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(s), std::bit_cast<std::uint64_t>(std::sin(t))) << t;
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(c), std::bit_cast<std::uint64_t>(std::cos(t))) << t;
-        }
-    }
-}
-#endif
-
 TEST(InverseSums, EveryPathMatchesThePlainLoop) {
     for (const std::size_t n : {0U, 1U, 2U, 3U, 5U, 8U, 127U, 2500U}) {
         const std::vector<complex_value> spectrum = random_spectrum(n, static_cast<unsigned>(n));
         const std::vector<complex_value> plain = reference::plain_inverse_sums(spectrum);
         for (const unsigned threads : {1U, 2U, 5U}) {
-            for (const bool share_chain : {false, true}) {
+            for (const sincos_path path : available_sincos_paths()) {
                 // Every time point arrives once, in time order, with the bits
                 // of the plain loop.
                 std::size_t expected_next = 0;
-                inverse_sums(spectrum, {threads, share_chain}, [&](std::size_t i, complex_value sums) {
+                inverse_sums(spectrum, {threads, path}, [&](std::size_t i, complex_value sums) {
                     ASSERT_EQ(i, expected_next++);
                     ASSERT_EQ(bits(sums), bits(plain[i]))
-                        << "n=" << n << " threads=" << threads << " chain=" << share_chain << " i=" << i;
+                        << "n=" << n << " threads=" << threads << " path=" << path_name(path) << " i=" << i;
                 });
                 EXPECT_EQ(expected_next, n);
             }
@@ -117,7 +99,7 @@ protected:
     std::string run(std::string_view response, bool expect_success = true) {
         testing::write_file(dir_ / response_file_name, response);
         memory_console mc("");
-        EXPECT_EQ(inverse_transform(mc.get(), {2, true}), expect_success);
+        EXPECT_EQ(inverse_transform(mc.get(), default_inverse_options()), expect_success);
         return mc.output();
     }
     std::string file(const char* name) { return testing::read_file(dir_ / name); }
@@ -131,12 +113,10 @@ TEST_F(InverseTransform, TwoRowsGiveSumAndDifference) {
                   "  5.000000e-001 \t  2.0000e+000 \t  0.0000e+000 \r\n"),
               "\r\n n= 2 \r\n");
     // At time 2 s, theta is the double nearest pi: 1 + 2 cos(theta) = -1,
-    // and 2 sin(theta) is twice the 1.2246e-16 by which theta misses pi
-    // (2.4493e-16 where the library's sine is exact to the last bit).
-    const auto miss = static_cast<float>(2.0 * std::sin(theta(1, 1, 2)));
-    std::string expected = "0.00000e+000 3.0000e+000 0.0000e+000\r\n";
-    append_crlf(expected, format("%11.5e %10.4e %10.4e\n", {2.0, -1.0, double{miss}}));
-    EXPECT_EQ(file(time_history_file_name), expected);
+    // and 2 sin(theta) is twice the 1.2246e-16 by which theta misses pi.
+    EXPECT_EQ(file(time_history_file_name),
+              "0.00000e+000 3.0000e+000 0.0000e+000\r\n"
+              "2.00000e+000 -1.0000e+000 2.4493e-016\r\n");
     EXPECT_EQ(file(real_history_file_name),
               "0.00000e+000 3.0000e+000 \r\n"
               "2.00000e+000 -1.0000e+000 \r\n");
@@ -167,7 +147,7 @@ TEST_F(InverseTransform, TimesRunToOneOverTheSpacing) {
 TEST_F(InverseTransform, MissingResponse) {
     std::filesystem::remove(dir_ / response_file_name);
     memory_console mc("");
-    EXPECT_FALSE(inverse_transform(mc.get(), {1, true}));
+    EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options()));
     EXPECT_EQ(mc.output(), "Input file error \r\n");
     EXPECT_FALSE(std::filesystem::exists(dir_ / time_history_file_name));
     EXPECT_FALSE(std::filesystem::exists(dir_ / real_history_file_name));
@@ -196,7 +176,7 @@ TEST(InverseTransformOutput, ReportsFilesThatCannotBeWritten) {
         else
             std::filesystem::create_symlink("/dev/full", dir / c.blocked);
         memory_console mc("");
-        EXPECT_FALSE(inverse_transform(mc.get(), {1, true})) << c.message;
+        EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options())) << c.message;
         EXPECT_TRUE(mc.output().ends_with(c.message)) << mc.output();
     }
 }

@@ -39,7 +39,11 @@ void plain_multiply(const spectrum_table& input, const spectrum_table& transfer,
     }
 }
 
-std::vector<complex_value> plain_inverse_sums(std::span<const complex_value> spectrum) {
+namespace {
+
+// The literal double loop, with `sine_cosine_of` for each angle.
+template <class SineCosine>
+std::vector<complex_value> plain_loop(std::span<const complex_value> spectrum, SineCosine sine_cosine_of) {
     const std::size_t n = spectrum.size();
     const double two_pi = std::atan2(0.0, -1.0) + std::atan2(0.0, -1.0);
     std::vector<complex_value> sums(n);
@@ -48,16 +52,25 @@ std::vector<complex_value> plain_inverse_sums(std::span<const complex_value> spe
         float sum_im = 0.0F;
         for (std::size_t k = 0; k < n; ++k) {
             const double theta = (static_cast<double>(i) * two_pi) * (static_cast<double>(k) / static_cast<double>(n));
-            const double c = std::cos(theta);
-            const double s = std::sin(theta);
+            const sine_cosine sc = sine_cosine_of(theta);
             const double re = spectrum[k].re;
             const double im = spectrum[k].im;
-            sum_re = sum_re + static_cast<float>(re * c - im * s);
-            sum_im = sum_im + static_cast<float>(re * s + im * c);
+            sum_re = sum_re + static_cast<float>(re * sc.c - im * sc.s);
+            sum_im = sum_im + static_cast<float>(re * sc.s + im * sc.c);
         }
         sums[i] = {sum_re, sum_im};
     }
     return sums;
+}
+
+}  // namespace
+
+std::vector<complex_value> plain_inverse_sums(std::span<const complex_value> spectrum) {
+    return plain_loop(spectrum, [](double theta) { return sincos_rounded(theta); });
+}
+
+std::vector<complex_value> library_plain_inverse_sums(std::span<const complex_value> spectrum) {
+    return plain_loop(spectrum, [](double theta) { return sine_cosine{std::sin(theta), std::cos(theta)}; });
 }
 
 }  // namespace zelvane::reference

@@ -1,0 +1,41 @@
+// The kernels built once for each instruction set: the sine and cosine of
+// many angles, and the inverse sums of as many time points as a vector has
+// lanes. sincos.cpp chooses among them at run time.
+#pragma once
+
+#include <cstddef>
+
+#include "inverse/sincos.hpp"
+#include "spectrum/spectrum.hpp"
+
+namespace zelvane {
+
+// What the sums of one time point need.
+struct time_point_problem {
+    const complex_value* spectrum = nullptr;  // n rows
+    const double* column_ratio = nullptr;     // k / n for k = 0 ... n - 1
+    std::size_t n = 0;
+    double two_pi = 0.0;
+};
+
+struct lane_kernels {
+    sincos_path path;
+    // Time points (or angles) a call handles side by side.
+    std::size_t width;
+    // sin and cos of x[0 ... count - 1]; returns how many went to the slow
+    // path.
+    std::size_t (*sincos)(const double* x, sine_cosine* out, std::size_t count);
+    // The sums of time points first ... first + width - 1 (those from n on
+    // are computed and meaningless) into sums[0 ... width - 1]; returns how
+    // many angles went to the slow path.
+    std::size_t (*time_point_sums)(const time_point_problem& problem, std::size_t first, complex_value* sums);
+};
+
+const lane_kernels& one_lane_kernels();
+const lane_kernels& avx2_kernels();
+const lane_kernels& avx512_kernels();
+
+// The kernels of `path`, which must be one of available_sincos_paths().
+const lane_kernels& kernels_for(sincos_path path);
+
+}  // namespace zelvane

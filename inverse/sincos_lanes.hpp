@@ -1,0 +1,262 @@
+// The fast path of the correctly rounded sine and cosine, written once for
+// any number of lanes. A lane type L supplies:
+//   real, mask, index          L::width doubles, a comparison of two reals,
+//                              and L::width 64-bit integers
+//   broadcast(d)               d in every lane
+//   fma(a, b, c)               a * b + c rounded once (the one fused step,
+//                              used only in the exact product below), when
+//                              L::fused; otherwise the product is split
+//   abs(a), select(m, a, b)    |a|; a where m holds, else b
+//   bit_and(a, b)              the bits of a and b, anded
+//   bits(a)                    the lanes' bit patterns as integers
+//   nodes(table, j)            the entries table[j] of each lane's j
+//   lanes_set(m)               one bit per lane where m holds
+//
+// Everything here is in an anonymous namespace: the file is compiled once
+// for each instruction set, and no function built for one may be shared
+// with code built for another.
+//
+// The method, for 0 <= x = |theta| < 2^20 (the caller puts the sign back):
+//   1. N = the integer nearest x 256 / pi, and j = N mod 512. With
+//      pi / 256 = P1 + P2 + P3 (+ under 2^-166), r = x - N P1 - N P2 - N P3
+//      is formed as rh + rl: x - N P1 exactly (see exact_difference), N P2
+//      as an exact product, and the rest with error-free sums, so that
+//          |rh + rl - r| <= 2^-104 |rh| + 2^-134,    |r| <= 0.51 pi / 256.
+//   2. sin x = sin(a + r) and cos x = cos(a + r) with a = j pi / 256, whose
+//      sine S and cosine C come from a table as pairs hi + lo (error below
+//      2^-106 times the value; exact zeros and ones at multiples of pi / 2):
+//          sin x = S + C r + C (sin r - r) + S (cos r - 1)
+//          cos x = C - S r + C (cos r - 1) - S (sin r - r).
+//      S + C rh and S rh^2 / 2 (and their cosine counterparts) are formed
+//      exactly, with the rounding errors carried into a low part; sin r - r
+//      (magnitude below 2^-24.6) and the rest of cos r - 1 (below 2^-33.8)
+//      are Taylor polynomials in plain double, cut after r^7 and r^8.
+//   3. Error bound (absolute), with T = S for the sine and T = C for the
+//      cosine. The evaluation of sin r - r is the dominant error: 5.52
+//      roundings of 2^-53 relative to rh^3 / 6 (the coefficient -1/6, the
+//      square, two products, the Horner sum, the final difference), then
+//      its product with C, the cosine's lo part left out, the last addition
+//      and the series' r^9 / 9! left out: in all 1.35 2^-53 |rh|^3. Every
+//      other error either vanishes with T or is proportional to r: the
+//      table (2^-106), the rest of cos r - 1 (2^-83.2 |T|), the sum of the
+//      small terms (2^-85 |T| + 2^-100 |rh|), the terms of the series that
+//      use rh for r (2^-86.9 |rh|), the reduction (step 1). Together
+//          err <= 1.35 2^-53 |rh|^3 + 2^-82.2 |T| + 2^-86.8 |rh| + 2^-134,
+//      and since |T| <= 1.0001 (|yh| + |rh|) for the result yh + yl,
+//          err <= 1.35 2^-53 |rh|^3 + 2^-82.1 |yh| + 2^-82 |rh| + 2^-134.
+//      The bound used doubles every coefficient or more, which also covers
+//      the roundings in computing it:
+//          b = 1.375 2^-52 |rh|^3 + 2^-81 |rh| + 2^-132,  plus 2^-81 |yh|.
+//      Where S = 0 (x near a multiple of pi) the sine is about r and its
+//      bound shrinks with r, so those angles stay on the fast path. For
+//      x = 0 (and below about 2^-78) the constant term is too large, and
+//      the slow path, which answers tiny angles at once, takes over.
+//   4. Rounding test. yh + yl is normalised, |yl| <= g, where g is half the
+//      gap from yh to its nearer neighbour (half an ulp, or a quarter when
+//      yh is a power of two and the value lies below it). When
+//          |yl| + b + 2^-81 |yh| < g,
+//      every value within the bound of yh + yl rounds to yh, the exact one
+//      among them. As |yh| < 2^54 g, the test |yl| + b < g (1 - 2^-27)
+//      implies it; its own roundings are far below the slack in b. A lane
+//      that fails is finished by the slow path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "inverse/sincos.hpp"
+#include "inverse/sincos_tables.hpp"
+
+namespace zelvane {
+namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see above
+
+template <class L>
+struct pair_of {
+    typename L::real hi;
+    typename L::real lo;
+};
+
+// a + b = hi + lo exactly.
+template <class L>
+inline pair_of<L> two_sum(typename L::real a, typename L::real b) {
+    const typename L::real hi = a + b;
+    const typename L::real b_part = hi - a;
+    const typename L::real lo = (a - (hi - b_part)) + (b - b_part);
+    return {hi, lo};
+}
+
+// a - b = hi + lo exactly.
+template <class L>
+inline pair_of<L> two_difference(typename L::real a, typename L::real b) {
+    const typename L::real hi = a - b;
+    const typename L::real b_part = a - hi;
+    const typename L::real lo = (a - (hi + b_part)) + (b_part - b);
+    return {hi, lo};
+}
+
+// a + b = hi + lo exactly, for |a| >= |b| or a = 0.
+template <class L>
+inline pair_of<L> fast_two_sum(typename L::real a, typename L::real b) {
+    const typename L::real hi = a + b;
+    return {hi, b - (hi - a)};
+}
+
+// a - b = hi + lo exactly, for |a| >= |b| or a = 0.
+template <class L>
+inline pair_of<L> fast_two_difference(typename L::real a, typename L::real b) {
+    const typename L::real hi = a - b;
+    return {hi, (a - hi) - b};
+}
+
+// a * b = hi + lo exactly, for products far from overflow and underflow.
+template <class L>
+inline pair_of<L> two_product(typename L::real a, typename L::real b) {
+    using real = typename L::real;
+    const real hi = a * b;
+    if constexpr (L::fused) {
+        return {hi, L::fma(a, b, -hi)};
+    } else {
+        // Veltkamp's split of each factor into two halves of 26 bits, whose
+        // four products are exact.
+        const real split = L::broadcast(134217729.0);  // 2^27 + 1
+        const real a_big = a * split;
+        const real a_hi = a_big - (a_big - a);
+        const real a_lo = a - a_hi;
+        const real b_big = b * split;
+        const real b_hi = b_big - (b_big - b);
+        const real b_lo = b - b_hi;
+        return {hi, ((a_hi * b_hi - hi) + a_hi * b_lo + a_lo * b_hi) + a_lo * b_lo};
+    }
+}
+
+// The table entries of each lane's node.
+template <class L>
+struct node_values {
+    typename L::real sin_hi;
+    typename L::real sin_lo;
+    typename L::real cos_hi;
+    typename L::real cos_lo;
+};
+
+// x - n P1, exactly, for the integer n nearest x / P1 (P1 = pi / 256 to 53
+// bits): both are multiples of 2^-60 and less than 2^-7 apart (or n = 0),
+// so the difference has at most 53 significant bits and one rounding
+// leaves it exact. Without a fused operation, n P1 is split exactly into
+// hi + lo, and x - hi and then - lo are each exact for the same reason.
+template <class L>
+inline typename L::real exact_difference(typename L::real x, typename L::real n, typename L::real p1) {
+    if constexpr (L::fused) {
+        return L::fma(-n, p1, x);
+    } else {
+        const pair_of<L> product = two_product<L>(n, p1);
+        return (x - product.hi) - product.lo;
+    }
+}
+
+template <class L>
+struct fast_result {
+    typename L::real s;
+    typename L::real c;
+    typename L::mask settled;  // both roundings decided
+};
+
+// sin |theta| and cos theta in each lane; lanes outside the fast domain, or
+// whose rounding the bound does not settle, come back unsettled.
+template <class L>
+[[gnu::always_inline]] inline fast_result<L> fast_sincos(typename L::real theta) {
+    using real = typename L::real;
+    namespace t = sincos_tables;
+    const auto constant = [](double d) { return L::broadcast(d); };
+
+    const real x = L::abs(theta);
+
+    // Step 1: N, j and r = x - N pi / 256.
+    const real shifter = constant(0x1.8p52);
+    const real shifted = x * constant(t::nodes_per_radian) + shifter;
+    const real n = shifted - shifter;
+    const typename L::index node = L::bits(shifted) & 511;
+    const real x_less = exact_difference<L>(x, n, constant(t::step_1));
+    const pair_of<L> q = two_product<L>(n, constant(t::step_2));
+    const pair_of<L> r0 = two_difference<L>(x_less, q.hi);
+    const pair_of<L> r = fast_two_sum<L>(r0.hi, (r0.lo - q.lo) - n * constant(t::step_3));
+
+    // Step 2: the polynomials in rh^2 = zh + zl.
+    const pair_of<L> z = two_product<L>(r.hi, r.hi);
+    const real sin_poly = constant(-1.0 / 6) + z.hi * (constant(1.0 / 120) + z.hi * constant(-1.0 / 5040));
+    // sin r - r = -r^3 / 6 + ...; -rh^2 rl / 2 is the first term of rl's share.
+    const real sin_tail = (r.hi * z.hi) * sin_poly - (z.hi * r.lo) * constant(0.5);
+    // cos r - 1 = -zh / 2 + cos_tail.
+    const real cos_hi = z.hi * constant(-0.5);
+    const real cos_tail =
+        (z.lo * constant(-0.5) - r.hi * r.lo) +
+        (z.hi * z.hi) * (constant(1.0 / 24) + z.hi * (constant(-1.0 / 720) + z.hi * constant(1.0 / 40320)));
+
+    const node_values<L> table = L::nodes(t::nodes, node);
+    const real sh = table.sin_hi;
+    const real sl = table.sin_lo;
+    const real ch = table.cos_hi;
+    const real cl = table.cos_lo;
+
+    // sin x = S + C rh + [rounding errors, C rl + Cl rh, S (cos r - 1), C (sin r - r)].
+    const pair_of<L> s_lead = two_product<L>(ch, r.hi);
+    const pair_of<L> s_half = two_product<L>(sh, cos_hi);
+    const pair_of<L> s1 = fast_two_sum<L>(sh, s_lead.hi);
+    const pair_of<L> s2 = fast_two_sum<L>(s1.hi, s_half.hi);
+    const real s_small =
+        ((((sl + s1.lo) + s2.lo) + (s_lead.lo + s_half.lo)) + ((ch * r.lo + cl * r.hi) + sl * cos_hi)) + sh * cos_tail;
+    const pair_of<L> sine = fast_two_sum<L>(s2.hi, s_small + ch * sin_tail);
+
+    // cos x = C - S rh + [rounding errors, -S rl - Sl rh, C (cos r - 1), -S (sin r - r)].
+    const pair_of<L> c_lead = two_product<L>(sh, r.hi);
+    const pair_of<L> c_half = two_product<L>(ch, cos_hi);
+    const pair_of<L> c1 = fast_two_difference<L>(ch, c_lead.hi);
+    const pair_of<L> c2 = fast_two_sum<L>(c1.hi, c_half.hi);
+    const real c_small =
+        ((((cl + c1.lo) + c2.lo) + (c_half.lo - c_lead.lo)) + ((cl * cos_hi - sh * r.lo) - sl * r.hi)) + ch * cos_tail;
+    const pair_of<L> cosine = fast_two_sum<L>(c2.hi, c_small - sh * sin_tail);
+
+    // Steps 3 and 4: the bound without its |yh| term, and the rounding test
+    // |yl| + b < g (1 - 2^-27), g half the gap from yh to its nearer
+    // neighbour: the power of two at or below |yh| (1 - 2^-53) (the lower
+    // one when |yh| is a power of two itself) times 2^-53. As |yh| < 2^54 g,
+    // the factor makes room for the |yh| term.
+    const real abs_r = L::abs(r.hi);
+    const real bound = (constant(0x1.6p-52) * (abs_r * z.hi) + constant(0x1p-81) * abs_r) + constant(0x1p-132);
+    constexpr double exponent_bits = __builtin_inf();  // the exponent's bits set, sign and fraction clear
+    const auto settles = [&](const pair_of<L>& y) {
+        const real gap = L::bit_and(y.hi * constant(1.0 - 0x1p-53), constant(exponent_bits));
+        return L::abs(y.lo) + bound < gap * constant(0x1p-53 * (1.0 - 0x1p-27));
+    };
+    return {sine.hi, cosine.hi, (x < constant(0x1p20)) && settles(sine) && settles(cosine)};
+}
+
+// sin and cos of count angles into out, L::width at a time, with unsettled
+// lanes finished by `slow`; returns how many were.
+template <class L, class Slow>
+inline std::size_t sincos_span(const double* x, sine_cosine* out, std::size_t count, Slow slow) {
+    std::size_t slow_calls = 0;
+    double lane_x[L::width];
+    double lane_s[L::width];
+    double lane_c[L::width];
+    for (std::size_t first = 0; first < count; first += L::width) {
+        const std::size_t lanes = count - first < L::width ? count - first : L::width;
+        for (std::size_t l = 0; l < L::width; ++l) lane_x[l] = l < lanes ? x[first + l] : 1.0;
+        const fast_result<L> y = fast_sincos<L>(L::load(lane_x));
+        L::store(lane_s, y.s);
+        L::store(lane_c, y.c);
+        const unsigned settled = L::lanes_set(y.settled);
+        for (std::size_t l = 0; l < lanes; ++l) {
+            if ((settled >> l & 1U) != 0) {
+                // sin(-x) = -sin x.
+                out[first + l] = {lane_x[l] < 0.0 ? -lane_s[l] : lane_s[l], lane_c[l]};
+            } else {
+                out[first + l] = slow(lane_x[l]);
+                ++slow_calls;
+            }
+        }
+    }
+    return slow_calls;
+}
+
+}  // namespace
+}  // namespace zelvane

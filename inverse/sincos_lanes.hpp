@@ -160,16 +160,20 @@ struct fast_result {
     typename L::mask settled;  // both roundings decided
 };
 
-// sin |theta| and cos theta in each lane; lanes outside the fast domain, or
-// whose rounding the bound does not settle, come back unsettled.
+// The two results as normalised pairs hi + lo, and the bound b of step 3
+// (without its 2^-81 |yh| term), for x >= 0.
 template <class L>
-[[gnu::always_inline]] inline fast_result<L> fast_sincos(typename L::real theta) {
+struct fast_parts {
+    pair_of<L> sine;
+    pair_of<L> cosine;
+    typename L::real bound;
+};
+
+template <class L>
+[[gnu::always_inline]] inline fast_parts<L> fast_sincos_parts(typename L::real x) {
     using real = typename L::real;
     namespace t = sincos_tables;
     const auto constant = [](double d) { return L::broadcast(d); };
-
-    const real x = L::abs(theta);
-
     // Step 1: N, j and r = x - N pi / 256.
     const real shifter = constant(0x1.8p52);
     const real shifted = x * constant(t::nodes_per_radian) + shifter;
@@ -215,19 +219,30 @@ template <class L>
         ((((cl + c1.lo) + c2.lo) + (c_half.lo - c_lead.lo)) + ((cl * cos_hi - sh * r.lo) - sl * r.hi)) + ch * cos_tail;
     const pair_of<L> cosine = fast_two_sum<L>(c2.hi, c_small - sh * sin_tail);
 
-    // Steps 3 and 4: the bound without its |yh| term, and the rounding test
-    // |yl| + b < g (1 - 2^-27), g half the gap from yh to its nearer
+    // Step 3: the bound, without its |yh| term.
+    const real abs_r = L::abs(r.hi);
+    return {sine, cosine, (constant(0x1.6p-52) * (abs_r * z.hi) + constant(0x1p-81) * abs_r) + constant(0x1p-132)};
+}
+
+// sin |theta| and cos theta in each lane; lanes outside the fast domain, or
+// whose rounding the bound does not settle, come back unsettled.
+template <class L>
+[[gnu::always_inline]] inline fast_result<L> fast_sincos(typename L::real theta) {
+    using real = typename L::real;
+    const auto constant = [](double d) { return L::broadcast(d); };
+    const real x = L::abs(theta);
+    const fast_parts<L> y = fast_sincos_parts<L>(x);
+
+    // Step 4: |yl| + b < g (1 - 2^-27), g half the gap from yh to its nearer
     // neighbour: the power of two at or below |yh| (1 - 2^-53) (the lower
     // one when |yh| is a power of two itself) times 2^-53. As |yh| < 2^54 g,
-    // the factor makes room for the |yh| term.
-    const real abs_r = L::abs(r.hi);
-    const real bound = (constant(0x1.6p-52) * (abs_r * z.hi) + constant(0x1p-81) * abs_r) + constant(0x1p-132);
+    // the factor makes room for the bound's |yh| term.
     constexpr double exponent_bits = __builtin_inf();  // the exponent's bits set, sign and fraction clear
-    const auto settles = [&](const pair_of<L>& y) {
-        const real gap = L::bit_and(y.hi * constant(1.0 - 0x1p-53), constant(exponent_bits));
-        return L::abs(y.lo) + bound < gap * constant(0x1p-53 * (1.0 - 0x1p-27));
+    const auto settles = [&](const pair_of<L>& part) {
+        const real gap = L::bit_and(part.hi * constant(1.0 - 0x1p-53), constant(exponent_bits));
+        return L::abs(part.lo) + y.bound < gap * constant(0x1p-53 * (1.0 - 0x1p-27));
     };
-    return {sine.hi, cosine.hi, (x < constant(0x1p20)) && settles(sine) && settles(cosine)};
+    return {y.sine.hi, y.cosine.hi, (x < constant(0x1p20)) && settles(y.sine) && settles(y.cosine)};
 }
 
 // sin and cos of count angles into out, L::width at a time, with unsettled

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+// clang-format off
 namespace zelvane::sincos_tables {
 
 // The nodes j * 2 pi / 512: sine hi, sine lo, cosine hi, cosine lo.
@@ -535,21 +536,28 @@ inline constexpr double step_3 = -0x1.f1976b7ed8fbcp-117;
 
 // 1 / (2 pi): word i holds the fraction bits 64 i + 1 ... 64 i + 64.
 inline constexpr std::uint64_t inverse_two_pi[32] = {
-    0x28be60db9391054aULL, 0x7f09d5f47d4d3770ULL, 0x36d8a5664f10e410ULL, 0x7f9458eaf7aef158ULL, 0x6dc91b8e909374b8ULL,
-    0x01924bba82746487ULL, 0x3f877ac72c4a69cfULL, 0xba208d7d4baed121ULL, 0x3a671c09ad17df90ULL, 0x4e64758e60d4ce7dULL,
-    0x272117e2ef7e4a0eULL, 0xc7fe25fff7816603ULL, 0xfbcbc462d6829b47ULL, 0xdb4d9fb3c9f2c26dULL, 0xd3d18fd9a797fa8bULL,
-    0x5d49eeb1faf97c5eULL, 0xcf41ce7de294a4baULL, 0x9afed7ec47e35742ULL, 0x1580cc11bf1edaeaULL, 0xfc33ef0826bd0d87ULL,
-    0x6a78e45857b986c2ULL, 0x19666157c5281a10ULL, 0x237ff620135cc9ccULL, 0x41818555b29cea32ULL, 0x58389ef0231ad1f1ULL,
-    0x0670d9f3773a024aULL, 0xa0d6711da2e58729ULL, 0xb76bd13455c6414fULL, 0xa97fc1c14fdf8cfaULL, 0x0cb0b793e60c9f6eULL,
+    0x28be60db9391054aULL, 0x7f09d5f47d4d3770ULL, 0x36d8a5664f10e410ULL,
+    0x7f9458eaf7aef158ULL, 0x6dc91b8e909374b8ULL, 0x01924bba82746487ULL,
+    0x3f877ac72c4a69cfULL, 0xba208d7d4baed121ULL, 0x3a671c09ad17df90ULL,
+    0x4e64758e60d4ce7dULL, 0x272117e2ef7e4a0eULL, 0xc7fe25fff7816603ULL,
+    0xfbcbc462d6829b47ULL, 0xdb4d9fb3c9f2c26dULL, 0xd3d18fd9a797fa8bULL,
+    0x5d49eeb1faf97c5eULL, 0xcf41ce7de294a4baULL, 0x9afed7ec47e35742ULL,
+    0x1580cc11bf1edaeaULL, 0xfc33ef0826bd0d87ULL, 0x6a78e45857b986c2ULL,
+    0x19666157c5281a10ULL, 0x237ff620135cc9ccULL, 0x41818555b29cea32ULL,
+    0x58389ef0231ad1f1ULL, 0x0670d9f3773a024aULL, 0xa0d6711da2e58729ULL,
+    0xb76bd13455c6414fULL, 0xa97fc1c14fdf8cfaULL, 0x0cb0b793e60c9f6eULL,
     0xf0cf49bbdac797beULL, 0x27ce87cd72bc9fc7ULL,
 };
 
 // pi / 2 - 1, in the same layout.
 inline constexpr std::uint64_t half_pi_minus_one[16] = {
-    0x921fb54442d18469ULL, 0x898cc51701b839a2ULL, 0x52049c1114cf98e8ULL, 0x04177d4c76273644ULL,
-    0xa29410f31c6809bbULL, 0xdf2a33679a748636ULL, 0x605614dbe4be286eULL, 0x9fc26adadaa3848bULL,
-    0xc90b6aecc4bcfd8dULL, 0xe89885d34c6fdad6ULL, 0x17feb96de80d6fdbULL, 0xdc70d7f6b5133f4bULL,
-    0x5d3e4822f8963fccULL, 0x9250cca3d9c8b67bULL, 0x8400f97142c77e0bULL, 0x31b4906c38aba734ULL,
+    0x921fb54442d18469ULL, 0x898cc51701b839a2ULL, 0x52049c1114cf98e8ULL,
+    0x04177d4c76273644ULL, 0xa29410f31c6809bbULL, 0xdf2a33679a748636ULL,
+    0x605614dbe4be286eULL, 0x9fc26adadaa3848bULL, 0xc90b6aecc4bcfd8dULL,
+    0xe89885d34c6fdad6ULL, 0x17feb96de80d6fdbULL, 0xdc70d7f6b5133f4bULL,
+    0x5d3e4822f8963fccULL, 0x9250cca3d9c8b67bULL, 0x8400f97142c77e0bULL,
+    0x31b4906c38aba734ULL,
 };
 
 }  // namespace zelvane::sincos_tables
+// clang-format on

@@ -78,6 +78,7 @@ std::string tables() {
         "// The constants of the correctly rounded sine and cosine (sincos.hpp).\n"
         "#pragma once\n\n"
         "#include <cstdint>\n\n"
+        "// clang-format off\n"
         "namespace zelvane::sincos_tables {\n\n";
 
     real pi;
@@ -135,6 +136,7 @@ std::string tables() {
     out += "};\n\n";
 
     out += "}  // namespace zelvane::sincos_tables\n";
+    out += "// clang-format on\n";
     return out;
 }
 

@@ -1,0 +1,56 @@
+#include "tests/reference/mpfr_oracle.hpp"
+
+#include <mpfr.h>
+
+namespace zelvane::oracle {
+namespace {
+
+class real {
+public:
+    explicit real(mpfr_prec_t bits) { mpfr_init2(value_, bits); }
+    real(const real&) = delete;
+    real& operator=(const real&) = delete;
+    ~real() { mpfr_clear(value_); }
+    mpfr_ptr get() { return value_; }
+
+private:
+    mpfr_t value_;
+};
+
+double distance(mpfr_ptr exact, double hi, double lo) {
+    real rest(400);
+    mpfr_sub_d(rest.get(), exact, hi, MPFR_RNDN);
+    mpfr_sub_d(rest.get(), rest.get(), lo, MPFR_RNDN);
+    return mpfr_get_d(rest.get(), MPFR_RNDU) < 0 ? -mpfr_get_d(rest.get(), MPFR_RNDD)
+                                                 : mpfr_get_d(rest.get(), MPFR_RNDU);
+}
+
+}  // namespace
+
+sine_cosine rounded_sincos(double x) {
+    real v(53);
+    real s(53);
+    real c(53);
+    mpfr_set_d(v.get(), x, MPFR_RNDN);
+    mpfr_sin_cos(s.get(), c.get(), v.get(), MPFR_RNDN);
+    return {mpfr_get_d(s.get(), MPFR_RNDN), mpfr_get_d(c.get(), MPFR_RNDN)};
+}
+
+double nearest_multiple_of_pi(unsigned long k, unsigned long divisor) {
+    real angle(256);
+    mpfr_const_pi(angle.get(), MPFR_RNDN);
+    mpfr_mul_ui(angle.get(), angle.get(), k, MPFR_RNDN);
+    mpfr_div_ui(angle.get(), angle.get(), divisor, MPFR_RNDN);
+    return mpfr_get_d(angle.get(), MPFR_RNDN);
+}
+
+errors errors_of(double x, double sin_hi, double sin_lo, double cos_hi, double cos_lo) {
+    real v(53);
+    real s(400);
+    real c(400);
+    mpfr_set_d(v.get(), x, MPFR_RNDN);
+    mpfr_sin_cos(s.get(), c.get(), v.get(), MPFR_RNDN);
+    return {distance(s.get(), sin_hi, sin_lo), distance(c.get(), cos_hi, cos_lo)};
+}
+
+}  // namespace zelvane::oracle

@@ -1,0 +1,23 @@
+// MPFR as the independent oracle of the correctly rounded sine and cosine:
+// used by the tests and the checking tool only, never by the program.
+#pragma once
+
+#include "inverse/sincos.hpp"
+
+namespace zelvane::oracle {
+
+// sin x and cos x rounded to the nearest double by MPFR.
+sine_cosine rounded_sincos(double x);
+
+// The double nearest k pi / divisor.
+double nearest_multiple_of_pi(unsigned long k, unsigned long divisor);
+
+// |sin x - (hi + lo)| and |cos x - (hi + lo)|, to about 2^-140, for the
+// exact sin x and cos x.
+struct errors {
+    double sine = 0.0;
+    double cosine = 0.0;
+};
+errors errors_of(double x, double sin_hi, double sin_lo, double cos_hi, double cos_lo);
+
+}  // namespace zelvane::oracle

@@ -1,10 +1,10 @@
-// The inverse for n = 5,000 and 20,000 rows: the plain one-thread loop, the
-// program's inverse on all hardware threads, and the bare sine and cosine
-// calls for the same angles, one pair a term (the floor of a loop that
-// calls the library for every term).
+// The inverse for n = 5,000 and 20,000 rows, side by side in one run: the
+// plain one-thread loop (a library sine and cosine call for every term),
+// the inverse as it was built on the library's sine and cosine (all threads
+// and the doubling chain), and the program's inverse with its own correctly
+// rounded sine-cosine, each on one thread and on all threads.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <random>
 #include <vector>
 
@@ -22,47 +22,56 @@ std::vector<complex_value> spectrum_of(std::size_t n) {
     return spectrum;
 }
 
+unsigned all_threads() { return default_inverse_options().threads; }
+
 void BM_InversePlainLoop(benchmark::State& state) {
     const auto spectrum = spectrum_of(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(reference::plain_inverse_sums(spectrum));
+    for (auto _ : state) benchmark::DoNotOptimize(reference::library_plain_inverse_sums(spectrum));
 }
 BENCHMARK(BM_InversePlainLoop)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void BM_InverseProgram(benchmark::State& state) {
+// Arguments: rows, threads (0 for all).
+void BM_InverseLibrarySinCos(benchmark::State& state) {
     const auto spectrum = spectrum_of(static_cast<std::size_t>(state.range(0)));
-    const inverse_options options = default_inverse_options();
-    state.counters["threads"] = options.threads;
-    for (auto _ : state) benchmark::DoNotOptimize(inverse_sums(spectrum, options));
+    const unsigned threads = state.range(1) == 0 ? all_threads() : static_cast<unsigned>(state.range(1));
+    state.counters["threads"] = threads;
+    for (auto _ : state) benchmark::DoNotOptimize(reference::library_inverse_sums(spectrum, threads));
 }
-BENCHMARK(BM_InverseProgram)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-void BM_InverseProgramOneThread(benchmark::State& state) {
-    const auto spectrum = spectrum_of(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(inverse_sums(spectrum, {1, true}));
-}
-BENCHMARK(BM_InverseProgramOneThread)
-    ->Arg(5000)
-    ->Arg(20000)
+BENCHMARK(BM_InverseLibrarySinCos)
+    ->Args({5000, 1})
+    ->Args({5000, 0})
+    ->Args({20000, 1})
+    ->Args({20000, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
 
-void BM_BareSinCos(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    const double two_pi = std::atan2(0.0, -1.0) + std::atan2(0.0, -1.0);
-    for (auto _ : state) {
-        double total = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double base = static_cast<double>(i) * two_pi;
-            for (std::size_t k = 0; k < n; ++k) {
-                const double theta = base * (static_cast<double>(k) / static_cast<double>(n));
-                total += std::sin(theta) + std::cos(theta);
-            }
-        }
-        benchmark::DoNotOptimize(total);
+// Arguments: rows, threads (0 for all), path (0 for the widest, else the
+// index into available_sincos_paths()).
+void BM_InverseProgram(benchmark::State& state) {
+    const auto spectrum = spectrum_of(static_cast<std::size_t>(state.range(0)));
+    const std::vector<sincos_path> paths = available_sincos_paths();
+    if (static_cast<std::size_t>(state.range(2)) >= paths.size()) {
+        state.SkipWithError("path not available on this processor");
+        return;
     }
+    inverse_options options = default_inverse_options();
+    if (state.range(1) != 0) options.threads = static_cast<unsigned>(state.range(1));
+    options.path = paths[static_cast<std::size_t>(state.range(2))];
+    state.counters["threads"] = options.threads;
+    state.SetLabel(std::string(path_name(options.path)));
+    for (auto _ : state) benchmark::DoNotOptimize(inverse_sums(spectrum, options));
 }
-BENCHMARK(BM_BareSinCos)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_InverseProgram)
+    ->Args({5000, 1, 0})
+    ->Args({5000, 0, 0})
+    ->Args({20000, 1, 0})
+    ->Args({20000, 0, 0})
+    ->Args({5000, 1, 1})
+    ->Args({5000, 1, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace zelvane

@@ -245,6 +245,17 @@ template <class L>
     return {y.sine.hi, y.cosine.hi, (x < constant(0x1p20)) && settles(y.sine) && settles(y.cosine)};
 }
 
+// The sine and cosine of an angle the fast path left unsettled: below 2^-27
+// they are x and 1 (see sincos_multiword.cpp), which covers x = 0, where the
+// bound's constant term is always too large; every other angle takes the
+// slow path, and `slow_calls` counts it.
+template <class Slow>
+inline sine_cosine finish_lane(double x, Slow slow, std::size_t& slow_calls) {
+    if (x > -0x1p-27 && x < 0x1p-27) return {x, 1.0};
+    ++slow_calls;
+    return slow(x);
+}
+
 // sin and cos of count angles into out, L::width at a time, with unsettled
 // lanes finished by `slow`; returns how many were.
 template <class L, class Slow>
@@ -265,8 +276,7 @@ inline std::size_t sincos_span(const double* x, sine_cosine* out, std::size_t co
                 // sin(-x) = -sin x.
                 out[first + l] = {lane_x[l] < 0.0 ? -lane_s[l] : lane_s[l], lane_c[l]};
             } else {
-                out[first + l] = slow(lane_x[l]);
-                ++slow_calls;
+                out[first + l] = finish_lane(lane_x[l], slow, slow_calls);
             }
         }
     }

@@ -38,10 +38,9 @@ inline std::size_t time_point_lanes(const time_point_problem& problem, std::size
             L::store(lane_c, y.c);
             for (std::size_t l = 0; l < L::width; ++l) {
                 if ((settled >> l & 1U) != 0) continue;
-                const sine_cosine exact = slow(lane_theta[l]);
+                const sine_cosine exact = finish_lane(lane_theta[l], slow, slow_calls);
                 lane_s[l] = exact.s;
                 lane_c[l] = exact.c;
-                ++slow_calls;
             }
             y.s = L::load(lane_s);
             y.c = L::load(lane_c);

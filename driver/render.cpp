@@ -44,17 +44,10 @@ void round_to(decimal_digits& d, int count) {
     if (up) round_up(d);
 }
 
-// The magnitude rounded to 17 significant digits from its exact value. A
-// double's exact decimal expansion has at most 767 significant digits, so
-// asking for 800 makes to_chars write it out exactly and the rounding here is
-// the only one.
-decimal_digits seventeen_digits(double magnitude) {
-    std::array<char, 832> buffer{};
-    const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, std::chars_format::scientific, 800);
-    const std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+// The significant digits and exponent of to_chars' scientific form
+// "d.ddde+xx".
+decimal_digits digits_of(std::string_view text) {
     const auto e = text.find('e');
-
     decimal_digits d;
     d.digits.reserve(e);
     for (const char c : text.substr(0, e))
@@ -62,8 +55,38 @@ decimal_digits seventeen_digits(double magnitude) {
     const auto exp_text = text.substr(e + 1);
     const char* first = exp_text.data() + (exp_text.front() == '+' ? 1 : 0);
     std::from_chars(first, exp_text.data() + exp_text.size(), d.exponent);
+    return d;
+}
 
-    round_to(d, kept_digits);
+// The magnitude written out exactly: a double's exact decimal expansion has
+// at most 767 significant digits, so 800 leave nothing to round.
+decimal_digits exact_digits(double magnitude) {
+    std::array<char, 832> buffer{};
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, std::chars_format::scientific, 800);
+    return digits_of(std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())));
+}
+
+// The magnitude rounded to 17 significant digits from its exact value, a
+// first dropped digit of 5 or more rounding up. The value rounded to 25
+// digits decides it unless its digits 18 to 25 read 50000000: any other
+// reading puts the exact value clearly on one side of halfway. Only that
+// one (an exact tie, or within 10^-25 of one) needs the exact expansion.
+decimal_digits seventeen_digits(double magnitude) {
+    constexpr int checked_digits = 25;
+    std::array<char, 48> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                                      std::chars_format::scientific, checked_digits - 1);
+    decimal_digits d = digits_of(std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())));
+    const std::string_view rest = std::string_view(d.digits).substr(kept_digits);
+    if (rest == "50000000") {
+        d = exact_digits(magnitude);
+        round_to(d, kept_digits);
+        return d;
+    }
+    const bool up = rest > "50000000";
+    d.digits.resize(kept_digits);
+    if (up) round_up(d);
     return d;
 }
 

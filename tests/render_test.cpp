@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace zelvane {
 namespace {
@@ -64,6 +69,58 @@ TEST(RenderE, TwoStepRounding) {
         // A float widened to double shows its binary value.
         {static_cast<double>(0.1F), 0, 8, "1.00000001e-001"},
     });
+}
+
+// The 17 significant digits of "%.16e" by the rule itself: the exact
+// expansion (at most 767 digits), a first dropped digit of 5 or more
+// rounding up. The program takes a shorter way that must agree everywhere,
+// ties and values a hair from them included.
+std::string seventeen_digits_by_the_rule(double value) {
+    char buffer[832];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 800).ptr;
+    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    std::string digits;
+    for (const char c : text.substr(0, text.find('e')))
+        if (c != '.') digits.push_back(c);
+    int exponent = std::stoi(std::string(text.substr(text.find('e') + 1)));
+    const bool up = digits[17] >= '5';
+    digits.resize(17);
+    if (up) {
+        int i = 16;
+        for (; i >= 0 && digits[static_cast<std::size_t>(i)] == '9'; --i) digits[static_cast<std::size_t>(i)] = '0';
+        if (i < 0) {
+            digits.front() = '1';
+            ++exponent;
+        } else {
+            ++digits[static_cast<std::size_t>(i)];
+        }
+    }
+    char exponent_text[16];
+    std::snprintf(exponent_text, sizeof exponent_text, "e%c%03d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    return digits.substr(0, 1) + "." + digits.substr(1) + exponent_text;
+}
+
+TEST(RenderE, SeventeenDigitsFollowTheExactExpansion) {
+    std::mt19937_64 rng(17);
+    std::vector<double> values;
+    for (int i = 0; i < 50000; ++i) {
+        values.push_back(from_bits(rng() & 0x7FEFFFFFFFFFFFFFULL));
+        values.push_back(static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(rng()) & 0x7F7FFFFFU)));
+    }
+    // Dyadic values whose exact expansion has 18 digits, the last a 5:
+    // halfway at 17 digits. With them, their neighbours on both sides.
+    for (int i = 0; values.size() < 110000 && i < 10000000; ++i) {
+        const double x = std::ldexp(static_cast<double>(rng() >> 11 | 1), -static_cast<int>(rng() % 40));
+        char buffer[832];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 800).ptr;
+        std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+        text = text.substr(0, text.find('e'));
+        while (text.back() == '0') text.remove_suffix(1);
+        if (text.size() != 19 || text.back() != '5') continue;  // 18 digits and the point
+        values.insert(values.end(), {x, std::nextafter(x, 0.0), std::nextafter(x, INFINITY)});
+    }
+    ASSERT_GT(values.size(), 105000U);
+    for (const double x : values) ASSERT_EQ(render_e(x, 0, 16), seventeen_digits_by_the_rule(x)) << std::hexfloat << x;
 }
 
 TEST(RenderE, CarryRaisesExponent) {

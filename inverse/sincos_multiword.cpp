@@ -42,7 +42,7 @@ namespace {
 
 using word = std::uint64_t;
 // 128-bit products and quotients of words, which GCC and clang provide.
-__extension__ typedef unsigned __int128 wide;
+__extension__ typedef unsigned __int128 wide;  // NOLINT(modernize-use-using): __extension__ needs a typedef
 
 constexpr int first_words = 3;
 constexpr int max_words = 12;

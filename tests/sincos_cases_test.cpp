@@ -67,6 +67,7 @@ TEST(SincosCases, EveryPathGivesTheRecordedBits) {
     const std::vector<recorded_case> cases = recorded_cases();
     ASSERT_GT(cases.size(), 3000U);
     std::vector<double> angles;
+    angles.reserve(cases.size());
     for (const recorded_case& c : cases) angles.push_back(c.x);
     for (const sincos_path path : available_sincos_paths()) {
         std::vector<sine_cosine> got(angles.size());

@@ -12,7 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -146,10 +146,16 @@ TEST(SincosCases, RecordedAnswersAreMpfrs) {
     std::size_t count = 0;
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line.front() == '#') continue;
-        double x = 0;
-        double s = 0;
-        double c = 0;
-        ASSERT_EQ(std::sscanf(line.c_str(), "%la %la %la", &x, &s, &c), 3) << line;
+        // Three numbers in printf's %a form (or inf, nan).
+        double parts[3];
+        const char* next = line.c_str();
+        for (double& part : parts) {
+            char* end = nullptr;
+            part = std::strtod(next, &end);
+            ASSERT_NE(end, next) << line;
+            next = end;
+        }
+        const auto [x, s, c] = parts;
         const sine_cosine want = oracle::rounded_sincos(x);
         EXPECT_TRUE(same(s, want.s) && same(c, want.c)) << line;
         ++count;

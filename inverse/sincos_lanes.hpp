@@ -36,7 +36,8 @@
 //      roundings of 2^-53 relative to rh^3 / 6 (the coefficient -1/6, the
 //      square, two products, the Horner sum, the final difference), then
 //      its product with C, the cosine's lo part left out, the last addition
-//      and the series' r^9 / 9! left out: in all 1.35 2^-53 |rh|^3. Every
+//      and the series' r^9 / 9! left out: in all 1.35 2^-53 |rh|^3 (gappa
+//      proves the first 4.52 of those roundings in tools/sincos_tail.g). Every
 //      other error either vanishes with T or is proportional to r: the
 //      table (2^-106), the rest of cos r - 1 (2^-83.2 |T|), the sum of the
 //      small terms (2^-85 |T| + 2^-100 |rh|), the terms of the series that

@@ -38,7 +38,10 @@ struct avx512_lanes {
     // Each lane's sine pair and cosine pair are 16 bytes apart in its
     // entry: two loads a lane and a transpose are cheaper than four gathers.
     [[gnu::always_inline]] static node_values<avx512_lanes> nodes(const sincos_tables::node* table, index j) {
-        const index offsets = j << 5;  // bytes
+        // Byte offsets of the entries, through memory: eight scalar loads
+        // cost less than moving each lane out of the vector.
+        alignas(64) long long offsets[width];
+        _mm512_storeu_si512(offsets, reinterpret_cast<__m512i>(j << 5));
         const char* base = reinterpret_cast<const char*>(table);
         const auto pair = [&](int lane, int offset) {
             return _mm_loadu_pd(reinterpret_cast<const double*>(base + offsets[lane]) + offset);

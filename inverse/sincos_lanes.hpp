@@ -188,10 +188,12 @@ template <class L>
     // Step 2: the polynomials in rh^2 = zh + zl.
     const pair_of<L> z = two_product<L>(r.hi, r.hi);
     const real sin_poly = constant(-1.0 / 6) + z.hi * (constant(1.0 / 120) + z.hi * constant(-1.0 / 5040));
-    // sin r - r = -r^3 / 6 + ...; -rh^2 rl / 2 is the first term of rl's share.
-    const real sin_tail = (r.hi * z.hi) * sin_poly - (z.hi * r.lo) * constant(0.5);
+    // sin r - r = -rh^3 / 6 + ... - rh^2 rl / 2 + ...: the first part here,
+    // the second carried by rl (1 + cos_hi) = rl (1 - zh / 2) in place of rl.
+    const real sin_tail = (r.hi * z.hi) * sin_poly;
     // cos r - 1 = -zh / 2 + cos_tail.
     const real cos_hi = z.hi * constant(-0.5);
+    const real r_lo = r.lo + r.lo * cos_hi;
     const real cos_tail =
         (z.lo * constant(-0.5) - r.hi * r.lo) +
         (z.hi * z.hi) * (constant(1.0 / 24) + z.hi * (constant(-1.0 / 720) + z.hi * constant(1.0 / 40320)));
@@ -208,7 +210,7 @@ template <class L>
     const pair_of<L> s1 = fast_two_sum<L>(sh, s_lead.hi);
     const pair_of<L> s2 = fast_two_sum<L>(s1.hi, s_half.hi);
     const real s_small =
-        ((((sl + s1.lo) + s2.lo) + (s_lead.lo + s_half.lo)) + ((ch * r.lo + cl * r.hi) + sl * cos_hi)) + sh * cos_tail;
+        ((((sl + s1.lo) + s2.lo) + (s_lead.lo + s_half.lo)) + ((ch * r_lo + cl * r.hi) + sl * cos_hi)) + sh * cos_tail;
     const pair_of<L> sine = fast_two_sum<L>(s2.hi, s_small + ch * sin_tail);
 
     // cos x = C - S rh + [rounding errors, -S rl - Sl rh, C (cos r - 1), -S (sin r - r)].
@@ -217,7 +219,7 @@ template <class L>
     const pair_of<L> c1 = fast_two_difference<L>(ch, c_lead.hi);
     const pair_of<L> c2 = fast_two_sum<L>(c1.hi, c_half.hi);
     const real c_small =
-        ((((cl + c1.lo) + c2.lo) + (c_half.lo - c_lead.lo)) + ((cl * cos_hi - sh * r.lo) - sl * r.hi)) + ch * cos_tail;
+        ((((cl + c1.lo) + c2.lo) + (c_half.lo - c_lead.lo)) + ((cl * cos_hi - sh * r_lo) - sl * r.hi)) + ch * cos_tail;
     const pair_of<L> cosine = fast_two_sum<L>(c2.hi, c_small - sh * sin_tail);
 
     // Step 3: the bound, without its |yh| term.

@@ -2,7 +2,8 @@
 // plain one-thread loop (a library sine and cosine call for every term),
 // the inverse as it was built on the library's sine and cosine (all threads
 // and the doubling chain), and the program's inverse with its own correctly
-// rounded sine-cosine, each on one thread and on all threads.
+// rounded sine-cosine, each on one thread and on all threads; the program
+// also without the chain, and on its narrower paths.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -46,8 +47,9 @@ BENCHMARK(BM_InverseLibrarySinCos)
     ->Iterations(1)
     ->UseRealTime();
 
-// Arguments: rows, threads (0 for all), path (0 for the widest, else the
-// index into available_sincos_paths()).
+// Arguments: rows, threads (0 for all), path (the index into
+// available_sincos_paths(), 0 for the widest), sharing along the doubling
+// chain (1) or not (0).
 void BM_InverseProgram(benchmark::State& state) {
     const auto spectrum = spectrum_of(static_cast<std::size_t>(state.range(0)));
     const std::vector<sincos_path> paths = available_sincos_paths();
@@ -58,17 +60,19 @@ void BM_InverseProgram(benchmark::State& state) {
     inverse_options options = default_inverse_options();
     if (state.range(1) != 0) options.threads = static_cast<unsigned>(state.range(1));
     options.path = paths[static_cast<std::size_t>(state.range(2))];
+    options.share_chain = state.range(3) != 0;
     state.counters["threads"] = options.threads;
-    state.SetLabel(std::string(path_name(options.path)));
+    state.SetLabel(std::string(path_name(options.path)) + (options.share_chain ? ", chain" : ", no chain"));
     for (auto _ : state) benchmark::DoNotOptimize(inverse_sums(spectrum, options));
 }
 BENCHMARK(BM_InverseProgram)
-    ->Args({5000, 1, 0})
-    ->Args({5000, 0, 0})
-    ->Args({20000, 1, 0})
-    ->Args({20000, 0, 0})
-    ->Args({5000, 1, 1})
-    ->Args({5000, 1, 2})
+    ->Args({5000, 1, 0, 1})
+    ->Args({5000, 0, 0, 1})
+    ->Args({20000, 1, 0, 1})
+    ->Args({20000, 0, 0, 1})
+    ->Args({20000, 0, 0, 0})
+    ->Args({5000, 1, 1, 1})
+    ->Args({5000, 1, 2, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

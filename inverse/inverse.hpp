@@ -33,9 +33,13 @@ struct inverse_options {
     // The vectors of time points computed side by side, and the sine-cosine
     // in their lanes; one of available_sincos_paths().
     sincos_path path = sincos_path::one_lane;
+    // Take the sine and cosine of the time point 2i at column k from the
+    // point i at column 2k (theta(2i, k) is bit for bit theta(i, 2k)):
+    // three quarters of the angles.
+    bool share_chain = true;
 };
 
-// All hardware threads, and the widest path the processor has.
+// All hardware threads, the widest path the processor has, sharing on.
 inverse_options default_inverse_options();
 
 // Receives time point i's sums (real and imaginary part). Calls come in time

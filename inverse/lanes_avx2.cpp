@@ -77,10 +77,14 @@ std::size_t time_points_avx2(const time_point_problem& problem, std::size_t firs
     return time_point_lanes<avx2_pair>(problem, first, sums, sincos_multiword);
 }
 
+std::size_t chains_avx2(const time_point_problem& problem, std::size_t first_odd, complex_value* sums) {
+    return chain_lanes<avx2_pair>(problem, first_odd, sums, sincos_multiword);
+}
+
 }  // namespace
 
 const lane_kernels& avx2_kernels() {
-    static const lane_kernels kernels{sincos_path::avx2, avx2_pair::width, sincos_avx2, time_points_avx2};
+    static const lane_kernels kernels{sincos_path::avx2, avx2_pair::width, sincos_avx2, time_points_avx2, chains_avx2};
     return kernels;
 }
 

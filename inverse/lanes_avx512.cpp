@@ -83,10 +83,15 @@ std::size_t time_points_avx512(const time_point_problem& problem, std::size_t fi
     return time_point_lanes<avx512_pair>(problem, first, sums, sincos_multiword);
 }
 
+std::size_t chains_avx512(const time_point_problem& problem, std::size_t first_odd, complex_value* sums) {
+    return chain_lanes<avx512_pair>(problem, first_odd, sums, sincos_multiword);
+}
+
 }  // namespace
 
 const lane_kernels& avx512_kernels() {
-    static const lane_kernels kernels{sincos_path::avx512, avx512_pair::width, sincos_avx512, time_points_avx512};
+    static const lane_kernels kernels{sincos_path::avx512, avx512_pair::width, sincos_avx512, time_points_avx512,
+                                      chains_avx512};
     return kernels;
 }
 

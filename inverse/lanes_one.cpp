@@ -15,10 +15,15 @@ std::size_t time_points_one_lane(const time_point_problem& problem, std::size_t 
     return time_point_lanes<one_lane>(problem, first, sums, sincos_multiword);
 }
 
+std::size_t chains_one_lane(const time_point_problem& problem, std::size_t first_odd, complex_value* sums) {
+    return chain_lanes<one_lane>(problem, first_odd, sums, sincos_multiword);
+}
+
 }  // namespace
 
 const lane_kernels& one_lane_kernels() {
-    static const lane_kernels kernels{sincos_path::one_lane, one_lane::width, sincos_one_lane, time_points_one_lane};
+    static const lane_kernels kernels{sincos_path::one_lane, one_lane::width, sincos_one_lane, time_points_one_lane,
+                                      chains_one_lane};
     return kernels;
 }
 

@@ -22,17 +22,23 @@ double two_pi() { return std::atan2(0.0, -1.0) + std::atan2(0.0, -1.0); }
 // The widest vector of time points any kernel computes at once.
 constexpr std::size_t max_width = 16;
 
+struct finished_point {
+    std::size_t i;
+    complex_value sums;
+};
+
 // Hands finished time points on in time order: each thread records the
-// block it finished, and whichever thread completes the prefix passes it on.
+// points it finished, and whichever thread completes the prefix passes it
+// on.
 class ordered_handover {
 public:
     ordered_handover(std::size_t n, const time_point_sink& sink) : sums_(n), done_(n), sink_(sink) {}
 
-    void finished(std::size_t first, std::span<const complex_value> sums) {
+    void finished(std::span<const finished_point> points) {
         const std::lock_guard hold(lock_);
-        for (std::size_t l = 0; l < sums.size(); ++l) {
-            sums_[first + l] = sums[l];
-            done_[first + l] = true;
+        for (const finished_point& point : points) {
+            sums_[point.i] = point.sums;
+            done_[point.i] = true;
         }
         for (; next_ < done_.size() && done_[next_]; ++next_) sink_(next_, sums_[next_]);
     }
@@ -45,10 +51,43 @@ private:
     const time_point_sink& sink_;
 };
 
+// One item of the shared counter: the time points it computes, all
+// finished at once.
+void compute_item(const time_point_problem& problem, const lane_kernels& kernels, bool share_chain, std::size_t item,
+                  std::vector<finished_point>& points) {
+    const std::size_t n = problem.n;
+    const std::size_t width = kernels.width;
+    std::array<complex_value, max_width * max_chain_levels> sums{};
+    points.clear();
+    if (!share_chain) {
+        // Item b is the time points b * width ... b * width + width - 1.
+        const std::size_t first = item * width;
+        kernels.time_point_sums(problem, first, sums.data());
+        for (std::size_t l = 0; l < width && first + l < n; ++l) points.push_back({first + l, sums[l]});
+        return;
+    }
+    if (item == 0) {
+        // Time point 0 is no odd point's chain; it is the first lane of the
+        // vector from 0.
+        kernels.time_point_sums(problem, 0, sums.data());
+        points.push_back({0, sums[0]});
+        return;
+    }
+    // Item b > 0 is the chains of the odd points 2 width (b - 1) + 1, + 3, ...
+    const std::size_t first_odd = 2 * width * (item - 1) + 1;
+    kernels.chain_sums(problem, first_odd, sums.data());
+    const std::size_t levels = chain_levels(first_odd, n);
+    for (std::size_t m = 0; m < levels; ++m)
+        for (std::size_t l = 0; l < width; ++l) {
+            const std::size_t i = (first_odd + 2 * l) << m;
+            if (i < n) points.push_back({i, sums[m * width + l]});
+        }
+}
+
 }  // namespace
 
 inverse_options default_inverse_options() {
-    return {std::max(1U, std::thread::hardware_concurrency()), available_sincos_paths().front()};
+    return {std::max(1U, std::thread::hardware_concurrency()), available_sincos_paths().front(), true};
 }
 
 void inverse_sums(std::span<const complex_value> spectrum, const inverse_options& options,
@@ -61,14 +100,18 @@ void inverse_sums(std::span<const complex_value> spectrum, const inverse_options
     const std::size_t width = kernels.width;
 
     ordered_handover out(n, sink);
-    const std::size_t blocks = (n + width - 1) / width;
-    std::atomic<std::size_t> next_block{0};
+    // Without sharing, a vector of time points an item; with it, time point
+    // 0 and then a vector of odd points' chains an item.
+    const std::size_t odd_points = n / 2;
+    const std::size_t items = !options.share_chain ? (n + width - 1) / width
+                              : n == 0             ? 0
+                                                   : 1 + (odd_points + width - 1) / width;
+    std::atomic<std::size_t> next_item{0};
     const auto worker = [&] {
-        std::array<complex_value, max_width> sums{};
-        for (std::size_t block = next_block++; block < blocks; block = next_block++) {
-            const std::size_t first = block * width;
-            kernels.time_point_sums(problem, first, sums.data());
-            out.finished(first, std::span(sums).first(std::min(width, n - first)));
+        std::vector<finished_point> points;
+        for (std::size_t item = next_item++; item < items; item = next_item++) {
+            compute_item(problem, kernels, options.share_chain, item, points);
+            out.finished(points);
         }
     };
 

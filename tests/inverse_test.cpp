@@ -54,20 +54,25 @@ TEST(InverseAngles, DoubledIndexIsDoubledColumn) {
 }
 
 TEST(InverseSums, EveryPathMatchesThePlainLoop) {
-    for (const std::size_t n : {0U, 1U, 2U, 3U, 5U, 8U, 127U, 2500U}) {
+    // Sizes around the chains' edges: odd and even n, powers of two and
+    // their neighbours, and more time points than one vector of lanes.
+    for (const std::size_t n : {0U, 1U, 2U, 3U, 5U, 8U, 17U, 31U, 32U, 33U, 127U, 1024U, 2500U}) {
         const std::vector<complex_value> spectrum = random_spectrum(n, static_cast<unsigned>(n));
         const std::vector<complex_value> plain = reference::plain_inverse_sums(spectrum);
         for (const unsigned threads : {1U, 2U, 5U}) {
             for (const sincos_path path : available_sincos_paths()) {
-                // Every time point arrives once, in time order, with the bits
-                // of the plain loop.
-                std::size_t expected_next = 0;
-                inverse_sums(spectrum, {threads, path}, [&](std::size_t i, complex_value sums) {
-                    ASSERT_EQ(i, expected_next++);
-                    ASSERT_EQ(bits(sums), bits(plain[i]))
-                        << "n=" << n << " threads=" << threads << " path=" << path_name(path) << " i=" << i;
-                });
-                EXPECT_EQ(expected_next, n);
+                for (const bool share_chain : {false, true}) {
+                    // Every time point arrives once, in time order, with the
+                    // bits of the plain loop.
+                    std::size_t expected_next = 0;
+                    inverse_sums(spectrum, {threads, path, share_chain}, [&](std::size_t i, complex_value sums) {
+                        ASSERT_EQ(i, expected_next++);
+                        ASSERT_EQ(bits(sums), bits(plain[i]))
+                            << "n=" << n << " threads=" << threads << " path=" << path_name(path)
+                            << " chain=" << share_chain << " i=" << i;
+                    });
+                    EXPECT_EQ(expected_next, n);
+                }
             }
         }
     }

@@ -1,10 +1,12 @@
 // The built program run as a user runs it, standard input from a file and no
 // terminal, compared byte for byte with recorded runs and checked on faults.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,19 @@ TEST(Faults, OlderResponseIsNeverReadBack) {
     EXPECT_EQ(read_file(dir / "fourier_response.txt"), older);
     EXPECT_EQ(read_file(dir / "inv_fourier.out"), "older\r\n");
     EXPECT_EQ(read_file(dir / "real_inv.out"), "older\r\n");
+}
+
+// A program the harness cannot start (here: user nobody cannot enter the
+// folder that holds its copy) is the harness's failure, never an exit status
+// of the program.
+TEST(Harness, FailureToStartIsNotTheProgramsStatus) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root, to run as a user who cannot enter a folder";
+    testing::scratch_dir dir;
+    const fs::path closed = dir / "closed";
+    fs::create_directory(closed);
+    fs::permissions(closed, fs::perms::owner_all);
+
+    EXPECT_THROW(testing::run_program_in(closed, "", testing::run_as::unprivileged), std::runtime_error);
 }
 
 }  // namespace

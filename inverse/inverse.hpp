@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "driver/console.hpp"
+#include "driver/cpu_count.hpp"
 #include "spectrum/spectrum.hpp"
 
 namespace zelvane {
@@ -34,7 +35,7 @@ struct inverse_options {
     bool share_chain = true;
 };
 
-// All hardware threads, sharing on.
+// One thread for each CPU the process may use (usable_cpu_count), sharing on.
 inverse_options default_inverse_options();
 
 // Receives time point i's sums (real and imaginary part). Calls come in time

@@ -103,7 +103,7 @@ void compute_item(const inverse_problem& problem, std::size_t item, bool share_c
 
 }  // namespace
 
-inverse_options default_inverse_options() { return {std::max(1U, std::thread::hardware_concurrency()), true}; }
+inverse_options default_inverse_options() { return {usable_cpu_count(), true}; }
 
 void inverse_sums(std::span<const complex_value> spectrum, const inverse_options& options,
                   const time_point_sink& sink) {

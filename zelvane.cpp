@@ -2,4 +2,7 @@
 // the product back into time histories.
 #include "driver/run.hpp"
 
-int main() { return zelvane::run_program(); }
+int main(int argc, char** argv) {
+    const std::span<char* const> arguments = argc > 0 ? std::span(argv + 1, argv + argc) : std::span<char* const>();
+    return zelvane::run_program(arguments);
+}

@@ -1,6 +1,7 @@
 #include "driver/run.hpp"
 
 #include "driver/console.hpp"
+#include "driver/usage.hpp"
 #include "inverse/inverse.hpp"
 #include "product/product.hpp"
 #include "spectrum/spectrum.hpp"
@@ -49,6 +50,15 @@ int run_program() {
     show(con, "\n Press any key to exit.");
     wait_for_key();
     return completed_status;
+}
+
+int run_program(std::span<char* const> arguments) {
+    const std::optional<std::string> answer = command_line_answer(arguments);
+    if (!answer) return run_program();
+    console con = standard_console();
+    show(con, *answer);
+    std::fflush(con.out);
+    return answered_status;
 }
 
 }  // namespace zelvane

@@ -2,6 +2,7 @@
 // inverse and the closing key wait, each once and in that order.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace zelvane {
@@ -16,8 +17,17 @@ inline constexpr int completed_status = 1;
 // could not be written.
 inline constexpr int failed_status = 2;
 
+// Exit status after --help or --version.
+inline constexpr int answered_status = 0;
+
 // Runs the whole program on standard input and output; returns the exit
 // status.
 int run_program();
+
+// The program for its command line `arguments` (without the program's
+// name): "--help" or "--version" alone shows its answer on standard output
+// and returns answered_status, reading and writing nothing else; any other
+// command line is run_program().
+int run_program(std::span<char* const> arguments);
 
 }  // namespace zelvane

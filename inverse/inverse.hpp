@@ -39,7 +39,8 @@ struct inverse_options {
     bool share_chain = true;
 };
 
-// All hardware threads, the widest path the processor has, sharing on.
+// One thread for each CPU the process may use (usable_cpu_count), the widest
+// path the processor has, sharing on.
 inverse_options default_inverse_options();
 
 // Receives time point i's sums (real and imaginary part). Calls come in time

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "driver/cpu_count.hpp"
 #include "inverse/inverse.hpp"
 #include "inverse/lane_kernels.hpp"
 
@@ -86,9 +87,7 @@ void compute_item(const time_point_problem& problem, const lane_kernels& kernels
 
 }  // namespace
 
-inverse_options default_inverse_options() {
-    return {std::max(1U, std::thread::hardware_concurrency()), available_sincos_paths().front(), true};
-}
+inverse_options default_inverse_options() { return {usable_cpu_count(), available_sincos_paths().front(), true}; }
 
 void inverse_sums(std::span<const complex_value> spectrum, const inverse_options& options,
                   const time_point_sink& sink) {

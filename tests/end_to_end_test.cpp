@@ -1,10 +1,12 @@
 // The built program run as a user runs it, standard input from a file and no
 // terminal, compared byte for byte with recorded runs and checked on faults.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,92 @@ TEST(Faults, OlderResponseIsNeverReadBack) {
     EXPECT_EQ(read_file(dir / "fourier_response.txt"), older);
     EXPECT_EQ(read_file(dir / "inv_fourier.out"), "older\r\n");
     EXPECT_EQ(read_file(dir / "real_inv.out"), "older\r\n");
+}
+
+// The command line: "--help" and "--version", each alone, answer and exit 0
+// with no file read or written; every other command line runs the dialogue
+// exactly as a run without arguments does.
+TEST(CommandLine, OnlyTheTwoOptionsAlone) {
+    const fs::path fixture = fs::path(ZELVANE_FIXTURES) / "runs" / "half_sided";
+    const fs::path expected = fixture / "expected";
+    const std::string dialogue = read_file(expected / "stdout");
+    const std::vector<std::string> usage = {"Usage: zelvane\r\n",
+                                            "fourier_response.txt",
+                                            "inv_fourier.out",
+                                            "real_inv.out",
+                                            "Exit status: 1 ",
+                                            " 2 ",
+                                            "0 for --help and --version",
+                                            "man zelvane\r\n"};
+    const struct {
+        std::vector<std::string> arguments;
+        int exit_status;
+        std::string output;              // the whole of standard output, when given
+        std::vector<std::string> shown;  // else texts it must hold, in order
+    } cases[] = {
+        {{"--help"}, 0, "", usage},
+        {{"--version"}, 0, "zelvane " ZELVANE_VERSION "\r\n", {}},
+        {{"--helpx"}, 1, dialogue, {}},                 // not quite an option
+        {{"x"}, 1, dialogue, {}},                       // any word, as always
+        {{"--help", "x"}, 1, dialogue, {}},             // an option, but not alone
+        {{"--version", "--version"}, 1, dialogue, {}},  // twice is not alone either
+        {{"-h"}, 1, dialogue, {}},                      // no short options
+        {{""}, 1, dialogue, {}},                        // an empty word
+    };
+    for (const auto& c : cases) {
+        std::string command_line = "zelvane";
+        for (const std::string& word : c.arguments) command_line += " '" + word + "'";
+        SCOPED_TRACE(command_line);
+        testing::scratch_dir dir;
+        std::map<std::string, std::string> inputs = regular_files_in(fixture);
+        const std::string answers = inputs.at("answers");
+        inputs.erase("answers");
+        for (const auto& [name, bytes] : inputs) write_file(dir / name, bytes);
+
+        const testing::run_result run =
+            testing::run_program_in(dir.path(), answers, testing::run_as::caller, c.arguments);
+
+        EXPECT_EQ(run.exit_status, c.exit_status);
+        if (c.shown.empty()) {
+            EXPECT_EQ(run.output, c.output);
+        }
+        std::size_t at = 0;
+        for (const std::string& text : c.shown) {
+            at = run.output.find(text, at);
+            ASSERT_NE(at, std::string::npos) << "missing: " << text << "\nin: " << run.output;
+        }
+        for (std::size_t lf = run.output.find('\n'); lf != std::string::npos; lf = run.output.find('\n', lf + 1))
+            ASSERT_TRUE(lf > 0 && run.output[lf - 1] == '\r') << "a line break without CR at " << lf;
+        const bool answered = c.exit_status == 0;
+        for (const char* name : output_names) {
+            if (answered)
+                EXPECT_FALSE(fs::exists(dir / name)) << name;
+            else
+                EXPECT_EQ(read_file(dir / name), read_file(expected / name)) << name;
+        }
+    }
+}
+
+// The banner's version is the project's, which --version and the manual
+// page show as well.
+TEST(CommandLine, BannerShowsTheProjectVersion) {
+    testing::scratch_dir dir;
+    const testing::run_result run = testing::run_program_in(dir.path(), "");
+    EXPECT_NE(run.output.find("\r\n zelvane,  ver " ZELVANE_VERSION ",  May 31, 2004\r\n"), std::string::npos)
+        << run.output;
+}
+
+// A program the harness cannot start (here: user nobody cannot enter the
+// folder that holds its copy) is the harness's failure, never an exit status
+// of the program.
+TEST(Harness, FailureToStartIsNotTheProgramsStatus) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root, to run as a user who cannot enter a folder";
+    testing::scratch_dir dir;
+    const fs::path closed = dir / "closed";
+    fs::create_directory(closed);
+    fs::permissions(closed, fs::perms::owner_all);
+
+    EXPECT_THROW(testing::run_program_in(closed, "", testing::run_as::unprivileged), std::runtime_error);
 }
 
 }  // namespace

@@ -4,14 +4,26 @@
 # exit status, standard output and output files byte for byte with the
 # recordings. Prints "N passed, N failed".
 set -u
+if [ $# = 0 ]; then
+  echo "usage: $0 PROGRAM [ARGUMENT...]   (for instance: $0 wine build/windows/zelvane.exe)" >&2
+  exit 2
+fi
 fixtures="$(cd "$(dirname "$0")" && pwd)/fixtures/runs"
+# Each run happens in a folder of its own, so a path in the command that is
+# relative to the caller's folder (any word with a slash that names a file)
+# is made absolute first.
+command=()
+for word in "$@"; do
+  if [[ $word == */* && -e $word ]]; then word=$(realpath -s -- "$word"); fi
+  command+=("$word")
+done
 passed=0
 failed=0
 for case in "$fixtures"/*/; do
   name=$(basename "$case")
   work=$(mktemp -d)
   find "$case" -maxdepth 1 -type f -exec cp {} "$work/" \;
-  (cd "$work" && "$@" < answers > .stdout 2> /dev/null; echo $? > .status)
+  (cd "$work" && "${command[@]}" < answers > .stdout 2> /dev/null; echo $? > .status)
   ok=1
   cmp -s "$work/.status" "$case/expected/status" || { echo "$name: exit status $(cat "$work/.status")"; ok=0; }
   cmp -s "$work/.stdout" "$case/expected/stdout" || { echo "$name: standard output differs"; ok=0; }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/console.hpp"
 
@@ -68,9 +69,12 @@ enum class run_as { caller, unprivileged };
 
 // Runs the built program in `dir` in a session of its own (POSIX only) (no controlling
 // terminal, so the closing key wait ends at once), with standard input read
-// from a file holding `answers`.
+// from a file holding `answers` and `arguments` on its command line.
 // As run_as::unprivileged, a caller who is root runs it as user "nobody",
-// for whom file permissions hold.
-run_result run_program_in(const std::filesystem::path& dir, std::string_view answers, run_as user = run_as::caller);
+// for whom file permissions hold; `dir` must be reachable by that user.
+// Throws std::runtime_error when the program cannot be started at all, so
+// the harness's own failure is never taken for the program's exit status.
+run_result run_program_in(const std::filesystem::path& dir, std::string_view answers, run_as user = run_as::caller,
+                          const std::vector<std::string>& arguments = {});
 
 }  // namespace zelvane::testing

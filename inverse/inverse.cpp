@@ -27,7 +27,13 @@ bool inverse_transform(console& con, const inverse_options& options) {
     std::vector<double> frequencies(table_capacity);
     std::vector<complex_value> spectrum(table_capacity);
     const int rows = read_rows(file, std::span(frequencies), std::span(spectrum));
+    // Rows read up to a failed read are no response: the rest is missing.
+    const bool read_failed = std::ferror(file) != 0;
     std::fclose(file);
+    if (read_failed) {
+        show(con, "Input file error \n");
+        return false;
+    }
     const auto n = static_cast<std::size_t>(rows);
     spectrum.resize(n);
 

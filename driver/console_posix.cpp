@@ -42,7 +42,7 @@ void drain_burst(int fd) {
 
 }  // namespace
 
-console standard_console() { return console{stdin, stdout, isatty(fileno(stdout)) != 0}; }
+console standard_console() { return console{stdin, stdout, isatty(fileno(stdout)) != 0, stderr}; }
 
 void wait_for_key() {
     std::fflush(stdout);

@@ -75,7 +75,8 @@ bool ends_wait(const INPUT_RECORD& record) {
 console standard_console() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
-    return console{stdin, stdout, _isatty(_fileno(stdout)) != 0};
+    _setmode(_fileno(stderr), _O_BINARY);
+    return console{stdin, stdout, _isatty(_fileno(stdout)) != 0, stderr};
 }
 
 void wait_for_key() {

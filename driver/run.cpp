@@ -43,12 +43,13 @@ int run_program() {
     console con = standard_console();
     show_banner(con);
     if (!run_stages(con)) {
-        std::fflush(con.out);
+        (void)finish_output(con);
         return failed_status;
     }
     show(con, "\n Press any key to exit.");
+    const bool shown = finish_output(con);
     wait_for_key();
-    return completed_status;
+    return shown ? completed_status : failed_status;
 }
 
 }  // namespace zelvane

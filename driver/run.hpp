@@ -12,8 +12,9 @@ inline constexpr std::string_view input_ended_message = "\n Input ended before e
 // Exit status of a run that reaches the closing prompt, whatever the stages
 // reported on the way.
 inline constexpr int completed_status = 1;
-// Exit status of a run ended early: no input left, or an output file that
-// could not be written.
+// Exit status of a run ended early (no input left, an input or output file
+// that could not be read or written), or of a run whose standard output could
+// not be written.
 inline constexpr int failed_status = 2;
 
 // Runs the whole program on standard input and output; returns the exit

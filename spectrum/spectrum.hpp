@@ -79,9 +79,11 @@ int read_rows(std::FILE* file, std::span<float> frequencies, std::span<complex_v
 int read_rows(std::FILE* file, std::span<double> frequencies, std::span<complex_value> values);
 
 // The dialogue for one input: asks for the file name (again while it cannot
-// be opened) and the kind (again until it is 1 or 2), reads the rows and
-// reports the spacing and the count. False when standard input ends or the
-// file cannot be read; the message has been shown and the run cannot go on.
+// be opened: a missing file, a folder, a name holding a NUL byte or longer
+// than the system's path limit) and the kind (again until it is 1 or 2),
+// reads the rows and reports the spacing and the count. False when standard
+// input ends or fails, or the file cannot be read; the message has been shown
+// and the run cannot go on.
 [[nodiscard]] bool load_table(console& con, spectrum_table& table, which_table which);
 
 }  // namespace zelvane

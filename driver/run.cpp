@@ -1,6 +1,9 @@
 #include "driver/run.hpp"
 
+#include <vector>
+
 #include "driver/console.hpp"
+#include "driver/text_file.hpp"
 #include "inverse/inverse.hpp"
 #include "product/product.hpp"
 #include "spectrum/spectrum.hpp"
@@ -29,10 +32,23 @@ bool run_stages(console& con) {
     if (!load_table(con, transfer_function, which_table::transfer_function)) return false;
     multiply_spectra(input_transform, transfer_function, product);
     if (!convert_to_full(con, product)) return false;
-    if (!write_response(con, product)) return false;
+
+    // The outputs are held from here to the end of the computation. Before the
+    // first of them is emptied, all three are checked against the inputs and
+    // each other.
+    std::vector<file_identity> inputs;
+    for (const spectrum_table* table : {&input_transform, &transfer_function})
+        if (table->source) inputs.push_back(*table->source);
+    output_claims outputs(std::move(inputs));
+    if (const auto refused =
+            outputs.first_refused({response_file_name, time_history_file_name, real_history_file_name})) {
+        show(con, "\n Cannot write %s: %s \n", {refused->name, refused->reason});
+        return false;
+    }
+    if (!write_response(con, product, outputs)) return false;
     show(con, "\n\n Output Fourier transform file: %s \n", {response_file_name});
     show(con, "\n Calculating inverse..... ");
-    if (!inverse_transform(con, default_inverse_options())) return false;
+    if (!inverse_transform(con, default_inverse_options(), outputs)) return false;
     show(con, "\n\n Output inverse Fourier transform file: %s \n", {real_history_file_name});
     return true;
 }

@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "driver/console.hpp"
+#include "driver/files.hpp"
 
 namespace zelvane {
 
@@ -44,6 +46,9 @@ struct spectrum_table {
     // frequencies[1] - frequencies[0] in double: the grid step of the input
     // transform. 0.5 Hz rows give 0.5; a single row at 2 Hz gives -2.
     double spacing = 0.0;
+    // The file the rows were read from, when it is a plain file: no output of
+    // the run may be written over it under another name.
+    std::optional<file_identity> source;
 };
 
 // The two inputs, which differ only in their prompt and report texts.

@@ -71,9 +71,16 @@ bool input_failed(const console& con);
 
 // Waits for one key pressed on the terminal itself, not on standard input,
 // with echo, line mode and the signal keys off (Ctrl+C is a key like any
-// other) and the terminal's modes restored afterwards, also when the process
-// is ended by a signal during the wait. A key typed earlier and not yet read
-// ends the wait at once. Returns at once where no terminal can be opened.
-void wait_for_key();
+// other) and the terminal's modes restored afterwards. A key typed earlier
+// and not yet read ends the wait at once. Returns at once where no terminal
+// can be opened. `prompt`, the closing prompt that standard output has just
+// been given, is also written on the terminal when standard output is not
+// that terminal, so that a run with its output redirected never waits
+// unseen.
+//
+// A signal during the wait gives the terminal its modes back first: one that
+// ends the process then ends it as it would have; a stop (SIGTSTP) stops it,
+// and on SIGCONT the wait's modes are set again.
+void wait_for_key(std::string_view prompt);
 
 }  // namespace zelvane

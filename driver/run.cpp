@@ -62,9 +62,10 @@ int run_program() {
         (void)finish_output(con);
         return failed_status;
     }
-    show(con, "\n Press any key to exit.");
+    constexpr std::string_view closing_prompt = "\n Press any key to exit.";
+    show(con, closing_prompt);
     const bool shown = finish_output(con);
-    wait_for_key();
+    wait_for_key(closing_prompt);
     return shown ? completed_status : failed_status;
 }
 

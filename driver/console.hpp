@@ -30,7 +30,9 @@ struct console {
 };
 
 // Standard input, output and error; messages are flushed when output is a
-// terminal.
+// terminal. Any of the three descriptors that the program was started
+// without is opened on the null device first, so that no file the program
+// opens later takes its place and receives the console's text.
 console standard_console();
 
 // Writes one message; "\n" becomes CR LF. Needs no memory of its own, so it

@@ -136,6 +136,20 @@ void write_on_terminal(int fd, std::string_view text) {
     put(text);
 }
 
+// A process may be started with a standard descriptor closed. The next file
+// it opened would then take that number: console text would land in an
+// output file, or a read of standard input would read an input table.
+void open_missing_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+}
+
 // The handlers of the wait, and what they replaced.
 class wait_handlers {
 public:
@@ -195,7 +209,10 @@ private:
 
 }  // namespace
 
-console standard_console() { return console{stdin, stdout, isatty(fileno(stdout)) != 0, stderr}; }
+console standard_console() {
+    open_missing_standard_descriptors();
+    return console{stdin, stdout, isatty(fileno(stdout)) != 0, stderr};
+}
 
 void wait_for_key(std::string_view prompt) {
     std::fflush(stdout);

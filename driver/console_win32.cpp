@@ -90,9 +90,25 @@ void show_on_console(std::string_view text) {
     CloseHandle(screen);
 }
 
+// A process may be started without a handle for a standard stream. Its
+// stream then fails at every use: it is opened on the null device instead,
+// as on POSIX systems.
+void open_missing_standard_streams() {
+    const struct {
+        std::FILE* stream;
+        const char* mode;
+    } streams[] = {{stdin, "rb"}, {stdout, "wb"}, {stderr, "wb"}};
+    for (const auto& s : streams) {
+        const int fd = _fileno(s.stream);
+        const intptr_t handle = fd < 0 ? -1 : _get_osfhandle(fd);
+        if (handle == 0 || handle == -1 || handle == -2) std::freopen("NUL", s.mode, s.stream);
+    }
+}
+
 }  // namespace
 
 console standard_console() {
+    open_missing_standard_streams();
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);

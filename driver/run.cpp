@@ -1,5 +1,7 @@
 #include "driver/run.hpp"
 
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "driver/console.hpp"
@@ -53,9 +55,22 @@ bool run_stages(console& con) {
     return true;
 }
 
+// Memory has run out, in this thread or in one of the inverse's: says so
+// after what has been shown and ends the run at once, needing no memory for
+// either. No stage could go on without the memory, and a computing thread
+// could not hand the failure back to the run. The locks on the outputs end
+// with the process, and the outputs end after their last whole block.
+[[noreturn]] void end_out_of_memory() {
+    console con{nullptr, stdout};
+    show(con, out_of_memory_message);
+    std::fflush(stdout);
+    std::_Exit(failed_status);
+}
+
 }  // namespace
 
 int run_program() {
+    std::set_new_handler(end_out_of_memory);
     console con = standard_console();
     show_banner(con);
     if (!run_stages(con)) {

@@ -1,8 +1,8 @@
 #include "driver/console.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
-
-#include "driver/text_file.hpp"
 
 namespace zelvane {
 namespace {
@@ -10,35 +10,70 @@ namespace {
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
+// The next byte of the input, or EOF. After a failed read the input is read
+// no further: bytes that a later read returned would not follow on from the
+// last one read.
+int next_byte(std::FILE* in) { return std::ferror(in) != 0 ? EOF : std::getc(in); }
+
 // Skips whitespace and returns the first other character, still unread, or
 // EOF.
 int peek_past_space(std::FILE* in) {
-    int c = std::getc(in);
-    while (c != EOF && is_space(c)) c = std::getc(in);
+    int c = next_byte(in);
+    while (c != EOF && is_space(c)) c = next_byte(in);
     if (c != EOF) std::ungetc(c, in);
     return c;
+}
+
+void write_crlf(std::FILE* out, std::string_view text) {
+    for (auto lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
+        std::fwrite(text.data(), 1, lf, out);
+        std::fwrite("\r\n", 1, 2, out);
+        text.remove_prefix(lf + 1);
+    }
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
+// Reports the first failed write of the output, once, with the system's
+// reason; errno still holds it.
+void note_output_failure(console& con) {
+    if (con.output_failed || std::ferror(con.out) == 0) return;
+    con.output_failed = true;
+    if (con.errors == nullptr) return;
+    const int error = errno;
+    write_crlf(con.errors, "\n Cannot write standard output: ");
+    write_crlf(con.errors, error != 0 ? std::strerror(error) : "the system gives no reason");
+    write_crlf(con.errors, " \n");
+    std::fflush(con.errors);
 }
 
 }  // namespace
 
 void show(console& con, std::string_view text) {
-    std::string bytes;
-    append_crlf(bytes, text);
-    std::fwrite(bytes.data(), 1, bytes.size(), con.out);
+    write_crlf(con.out, text);
     if (con.flush_each_message) std::fflush(con.out);
+    note_output_failure(con);
+}
+
+bool finish_output(console& con) {
+    std::fflush(con.out);
+    note_output_failure(con);
+    return !con.output_failed;
 }
 
 void show(console& con, std::string_view pattern, std::initializer_list<format_arg> args) {
     show(con, format(pattern, args));
 }
 
-std::optional<std::string> read_word(console& con) {
+std::optional<word_answer> read_word(console& con, std::size_t longest) {
     if (peek_past_space(con.in) == EOF) return std::nullopt;
-    std::string word;
-    int c = std::getc(con.in);
+    word_answer word;
+    int c = next_byte(con.in);
     while (c != EOF && !is_space(c)) {
-        word.push_back(static_cast<char>(c));
-        c = std::getc(con.in);
+        if (word.text.size() < longest)
+            word.text.push_back(static_cast<char>(c));
+        else
+            word.cut = true;
+        c = next_byte(con.in);
     }
     if (c != EOF) std::ungetc(c, con.in);
     return word;
@@ -48,9 +83,9 @@ integer_answer read_integer(console& con) {
     using outcome = integer_answer::outcome;
     if (peek_past_space(con.in) == EOF) return {outcome::end_of_input, 0};
 
-    int c = std::getc(con.in);
+    int c = next_byte(con.in);
     const bool negative = c == '-';
-    if (c == '+' || c == '-') c = std::getc(con.in);
+    if (c == '+' || c == '-') c = next_byte(con.in);
     if (!is_digit(c)) {
         if (c != EOF) std::ungetc(c, con.in);
         return {outcome::not_a_number, 0};
@@ -60,10 +95,12 @@ integer_answer read_integer(console& con) {
     long long value = 0;
     while (is_digit(c)) {
         if (value < limit) value = value * 10 + (c - '0');
-        c = std::getc(con.in);
+        c = next_byte(con.in);
     }
     if (c != EOF) std::ungetc(c, con.in);
     return {outcome::number, negative ? -value : value};
 }
+
+bool input_failed(const console& con) { return std::ferror(con.in) != 0; }
 
 }  // namespace zelvane

@@ -23,18 +23,37 @@ struct console {
     std::FILE* in = nullptr;
     std::FILE* out = nullptr;
     bool flush_each_message = false;
+    // Where the first failure to write `out` is reported; nowhere when null.
+    std::FILE* errors = nullptr;
+    // Set by the first write to `out` that failed.
+    bool output_failed = false;
 };
 
-// Standard input and output; messages are flushed when output is a terminal.
+// Standard input, output and error; messages are flushed when output is a
+// terminal. Any of the three descriptors that the program was started
+// without is opened on the null device first, so that no file the program
+// opens later takes its place and receives the console's text.
 console standard_console();
 
-// Writes one message; "\n" becomes CR LF.
+// Writes one message; "\n" becomes CR LF. Needs no memory of its own, so it
+// can still say that memory ran out.
 void show(console& con, std::string_view text);
 // Writes one message with its conversions rendered: show(con, " n= %ld \n", {12L}).
 void show(console& con, std::string_view pattern, std::initializer_list<format_arg> args);
 
-// "%s": the next whitespace-free word, or nothing at the end of input.
-std::optional<std::string> read_word(console& con);
+// Writes out the buffered messages. False when any message could not be
+// written; the first such failure has been reported, once, as
+// "\n Cannot write standard output: REASON \n" on `errors`.
+[[nodiscard]] bool finish_output(console& con);
+
+// "%s" with a bound: the next whitespace-free word, or nothing at the end of
+// input. A word longer than `longest` bytes is used up whole and comes back
+// cut to its first `longest` bytes, marked as cut.
+struct word_answer {
+    std::string text;
+    bool cut = false;
+};
+std::optional<word_answer> read_word(console& con, std::size_t longest);
 
 // "%d": an optional sign and decimal digits. "2x" gives 2 and leaves "x";
 // "x" gives no number and leaves "x" unread; "-x" uses up the sign.
@@ -47,11 +66,23 @@ struct integer_answer {
 };
 integer_answer read_integer(console& con);
 
+// True once a read of the input has failed (standard input a folder, say).
+// Nothing is read after that: the answers end there, though not at the end
+// of the input.
+bool input_failed(const console& con);
+
 // Waits for one key pressed on the terminal itself, not on standard input,
 // with echo, line mode and the signal keys off (Ctrl+C is a key like any
-// other) and the terminal's modes restored afterwards, also when the process
-// is ended by a signal during the wait. A key typed earlier and not yet read
-// ends the wait at once. Returns at once where no terminal can be opened.
-void wait_for_key();
+// other) and the terminal's modes restored afterwards. A key typed earlier
+// and not yet read ends the wait at once. Returns at once where no terminal
+// can be opened. `prompt`, the closing prompt that standard output has just
+// been given, is also written on the terminal when standard output is not
+// that terminal, so that a run with its output redirected never waits
+// unseen.
+//
+// A signal during the wait gives the terminal its modes back first: one that
+// ends the process then ends it as it would have; a stop (SIGTSTP) stops it,
+// and on SIGCONT the wait's modes are set again.
+void wait_for_key(std::string_view prompt);
 
 }  // namespace zelvane

@@ -70,15 +70,52 @@ bool ends_wait(const INPUT_RECORD& record) {
     return key.uChar.UnicodeChar != 0 || is_function_cursor_or_editing(key.wVirtualKeyCode);
 }
 
+// Writes `text` on the console's screen with "\n" as CR LF, as on standard
+// output, when standard output is not that screen.
+void show_on_console(std::string_view text) {
+    DWORD mode = 0;
+    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) return;
+    HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (screen == INVALID_HANDLE_VALUE) return;
+    const auto put = [screen](std::string_view bytes) {
+        DWORD written = 0;
+        return WriteFile(screen, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0;
+    };
+    for (auto lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
+        if (!put(text.substr(0, lf)) || !put("\r\n")) break;
+        text.remove_prefix(lf + 1);
+    }
+    if (!text.empty()) put(text);
+    CloseHandle(screen);
+}
+
+// A process may be started without a handle for a standard stream. Its
+// stream then fails at every use: it is opened on the null device instead,
+// as on POSIX systems.
+void open_missing_standard_streams() {
+    const struct {
+        std::FILE* stream;
+        const char* mode;
+    } streams[] = {{stdin, "rb"}, {stdout, "wb"}, {stderr, "wb"}};
+    for (const auto& s : streams) {
+        const int fd = _fileno(s.stream);
+        const intptr_t handle = fd < 0 ? -1 : _get_osfhandle(fd);
+        if (handle == 0 || handle == -1 || handle == -2) std::freopen("NUL", s.mode, s.stream);
+    }
+}
+
 }  // namespace
 
 console standard_console() {
+    open_missing_standard_streams();
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
-    return console{stdin, stdout, _isatty(_fileno(stdout)) != 0};
+    _setmode(_fileno(stderr), _O_BINARY);
+    return console{stdin, stdout, _isatty(_fileno(stdout)) != 0, stderr};
 }
 
-void wait_for_key() {
+void wait_for_key(std::string_view prompt) {
     std::fflush(stdout);
     HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr);
@@ -88,6 +125,7 @@ void wait_for_key() {
         CloseHandle(input);
         return;
     }
+    show_on_console(prompt);
     saved_mode = mode;
     waiting_input = input;
     SetConsoleCtrlHandler(restore_on_close, TRUE);

@@ -1,6 +1,11 @@
 #include "driver/run.hpp"
 
+#include <cstdlib>
+#include <new>
+#include <vector>
+
 #include "driver/console.hpp"
+#include "driver/text_file.hpp"
 #include "driver/usage.hpp"
 #include "inverse/inverse.hpp"
 #include "product/product.hpp"
@@ -30,26 +35,54 @@ bool run_stages(console& con) {
     if (!load_table(con, transfer_function, which_table::transfer_function)) return false;
     multiply_spectra(input_transform, transfer_function, product);
     if (!convert_to_full(con, product)) return false;
-    if (!write_response(con, product)) return false;
+
+    // The outputs are held from here to the end of the computation. Before the
+    // first of them is emptied, all three are checked against the inputs and
+    // each other.
+    std::vector<file_identity> inputs;
+    for (const spectrum_table* table : {&input_transform, &transfer_function})
+        if (table->source) inputs.push_back(*table->source);
+    output_claims outputs(std::move(inputs));
+    if (const auto refused =
+            outputs.first_refused({response_file_name, time_history_file_name, real_history_file_name})) {
+        show(con, "\n Cannot write %s: %s \n", {refused->name, refused->reason});
+        return false;
+    }
+    if (!write_response(con, product, outputs)) return false;
     show(con, "\n\n Output Fourier transform file: %s \n", {response_file_name});
     show(con, "\n Calculating inverse..... ");
-    if (!inverse_transform(con, default_inverse_options())) return false;
+    if (!inverse_transform(con, default_inverse_options(), outputs)) return false;
     show(con, "\n\n Output inverse Fourier transform file: %s \n", {real_history_file_name});
     return true;
+}
+
+// Memory has run out, in this thread or in one of the inverse's: says so
+// after what has been shown and ends the run at once, needing no memory for
+// either. No stage could go on without the memory, and a computing thread
+// could not hand the failure back to the run. The locks on the outputs end
+// with the process, and the outputs end after their last whole block.
+[[noreturn]] void end_out_of_memory() {
+    console con{nullptr, stdout};
+    show(con, out_of_memory_message);
+    std::fflush(stdout);
+    std::_Exit(failed_status);
 }
 
 }  // namespace
 
 int run_program() {
+    std::set_new_handler(end_out_of_memory);
     console con = standard_console();
     show_banner(con);
     if (!run_stages(con)) {
-        std::fflush(con.out);
+        (void)finish_output(con);
         return failed_status;
     }
-    show(con, "\n Press any key to exit.");
-    wait_for_key();
-    return completed_status;
+    constexpr std::string_view closing_prompt = "\n Press any key to exit.";
+    show(con, closing_prompt);
+    const bool shown = finish_output(con);
+    wait_for_key(closing_prompt);
+    return shown ? completed_status : failed_status;
 }
 
 int run_program(std::span<char* const> arguments) {

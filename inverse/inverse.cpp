@@ -18,7 +18,7 @@ bool report_unwritten(console& con, const text_file& file) {
 
 }  // namespace
 
-bool inverse_transform(console& con, const inverse_options& options) {
+bool inverse_transform(console& con, const inverse_options& options, output_claims& outputs) {
     std::FILE* file = std::fopen(response_file_name, "rb");
     if (file == nullptr) {
         show(con, "Input file error \n");
@@ -27,7 +27,13 @@ bool inverse_transform(console& con, const inverse_options& options) {
     std::vector<double> frequencies(table_capacity);
     std::vector<complex_value> spectrum(table_capacity);
     const int rows = read_rows(file, std::span(frequencies), std::span(spectrum));
+    // Rows read up to a failed read are no response: the rest is missing.
+    const bool read_failed = std::ferror(file) != 0;
     std::fclose(file);
+    if (read_failed) {
+        show(con, "Input file error \n");
+        return false;
+    }
     const auto n = static_cast<std::size_t>(rows);
     spectrum.resize(n);
 
@@ -36,13 +42,13 @@ bool inverse_transform(console& con, const inverse_options& options) {
     const double time_step = n > 0 ? 1.0 / frequencies[n - 1] : 0.0;
     show(con, "\n n= %ld \n", {static_cast<long>(rows)});
 
-    text_file complex_history(time_history_file_name);
+    text_file complex_history(outputs, time_history_file_name, rows_reach_the_file_every);
     if (!complex_history.is_open()) return report_unwritten(con, complex_history);
-    text_file real_history(real_history_file_name);
+    text_file real_history(outputs, real_history_file_name, rows_reach_the_file_every);
     if (!real_history.is_open()) return report_unwritten(con, real_history);
 
-    // Each time point reaches both files as soon as it and every earlier one
-    // are done, in time order.
+    // Each time point goes to both files as soon as it and every earlier one
+    // are done, in time order; the files take them in whole rows.
     std::string row;
     inverse_sums(spectrum, options, [&](std::size_t i, complex_value sums) {
         const double t = static_cast<double>(i) * time_step;

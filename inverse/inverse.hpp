@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "driver/console.hpp"
+#include "driver/text_file.hpp"
 #include "inverse/sincos.hpp"
 #include "spectrum/spectrum.hpp"
 
@@ -56,10 +57,11 @@ std::vector<complex_value> inverse_sums(std::span<const complex_value> spectrum,
 
 // Reads the response file, reports n, and writes the time histories:
 // time, real and imaginary part ("%11.5e %10.4e %10.4e\n") to
-// inv_fourier.out, time and real part ("%11.5e %10.4e \n") to real_inv.out.
-// Times are i / (last frequency read). False, with a message, when the
-// response file cannot be opened or an output file cannot be written
+// inv_fourier.out, time and real part ("%11.5e %10.4e \n") to real_inv.out,
+// both claimed among the run's `outputs`. Times are i / (last frequency
+// read). False, with a message, when the response file cannot be opened or
+// read to its end, or an output file cannot be claimed or written
 // completely.
-[[nodiscard]] bool inverse_transform(console& con, const inverse_options& options);
+[[nodiscard]] bool inverse_transform(console& con, const inverse_options& options, output_claims& outputs);
 
 }  // namespace zelvane

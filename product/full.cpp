@@ -27,8 +27,8 @@ bool convert_to_full(console& con, product_table& product) {
     return true;
 }
 
-bool write_response(console& con, const product_table& product) {
-    text_file file(response_file_name);
+bool write_response(console& con, const product_table& product, output_claims& outputs) {
+    text_file file(outputs, response_file_name, rows_reach_the_file_every);
     if (file.is_open()) {
         std::string row;
         for (std::int32_t i = 0; i <= product.last; ++i) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/console.hpp"
+#include "driver/text_file.hpp"
 #include "spectrum/spectrum.hpp"
 
 namespace zelvane {
@@ -74,9 +75,10 @@ inline constexpr const char* response_file_name = "fourier_response.txt";
 
 // Writes entries 0 ... last to the response file, one
 // " %14.6e \t %12.4e \t %12.4e \n" row each (frequency i * grid_spacing,
-// real part, imaginary part), then reports last. False, with a message
-// naming the file and the reason, when the file cannot be created or written
+// real part, imaginary part), then reports last. The file is claimed among
+// the run's `outputs` and stays held there. False, with a message naming the
+// file and the reason, when the file cannot be claimed, created or written
 // completely.
-[[nodiscard]] bool write_response(console& con, const product_table& product);
+[[nodiscard]] bool write_response(console& con, const product_table& product, output_claims& outputs);
 
 }  // namespace zelvane

@@ -1,9 +1,10 @@
 // The number grammar and the row rules of the input tables.
-#include <array>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "spectrum/spectrum.hpp"
 
@@ -13,10 +14,13 @@ namespace {
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-// Buffered bytes of one file, read front to back with one byte of lookahead.
+// The bytes of one file, read front to back with one byte of lookahead. The
+// first read that fails or finds the end is the last: a file is never read
+// again after an error, since what a later read returns would continue the
+// text from somewhere past the break.
 class byte_reader {
 public:
-    explicit byte_reader(std::FILE* file) : file_(file) {}
+    explicit byte_reader(const byte_source& source) : source_(source), buffer_(1 << 16) {}
 
     int peek() {
         if (next_ == end_ && !refill()) return EOF;
@@ -26,22 +30,34 @@ public:
 
 private:
     bool refill() {
-        end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        if (finished_) return false;
+        const byte_chunk chunk = source_(std::span(buffer_));
         next_ = 0;
-        return end_ > 0;
+        end_ = chunk.failed ? 0 : std::min(chunk.size, buffer_.size());
+        finished_ = end_ == 0;
+        return !finished_;
     }
 
-    std::FILE* file_;
-    std::array<char, 1 << 16> buffer_{};
+    const byte_source& source_;
+    std::vector<char> buffer_;
     std::size_t next_ = 0;
     std::size_t end_ = 0;
+    bool finished_ = false;
 };
 
-// A number as scanned: its sign, its significant digits without leading
-// zeros, and the power of ten that scales them (value = digits * 10^scale).
+// A value halfway between two neighbouring doubles has at most 767
+// significant digits (between floats, far fewer), so the digits after these
+// can only tip a rounding by whether any of them is not zero.
+constexpr std::size_t kept_digits = 768;
+
+// A number as scanned: its sign, its first significant digits without
+// leading zeros, whether a digit dropped after them was not zero, and the
+// power of ten that scales the kept digits (value = digits * 10^scale, plus
+// a little more when a non-zero digit was dropped).
 struct number_text {
     bool negative = false;
     std::string digits;
+    bool dropped_nonzero = false;
     long long scale = 0;
 };
 
@@ -59,19 +75,30 @@ scanned scan_number(byte_reader& in, number_text& number) {
     while (is_space(in.peek())) in.advance();
     if (in.peek() == EOF) return scanned::end_of_input;
 
-    number = number_text{};
+    number.negative = false;
+    number.digits.clear();
+    number.dropped_nonzero = false;
     if (in.peek() == '+' || in.peek() == '-') {
         number.negative = in.peek() == '-';
         in.advance();
     }
     bool seen_digit = false;
     bool seen_point = false;
-    long long fraction_digits = 0;
+    // Kept digits after the point lower the scale; dropped ones before it
+    // raise it, so the magnitude stays exact however many digits there are.
+    long long shift = 0;
     for (int c = in.peek();; c = in.peek()) {
         if (is_digit(c)) {
             seen_digit = true;
-            if (!number.digits.empty() || c != '0') number.digits.push_back(static_cast<char>(c));
-            if (seen_point) ++fraction_digits;
+            if (number.digits.empty() && c == '0') {
+                if (seen_point) --shift;
+            } else if (number.digits.size() < kept_digits) {
+                number.digits.push_back(static_cast<char>(c));
+                if (seen_point) --shift;
+            } else {
+                if (c != '0') number.dropped_nonzero = true;
+                if (!seen_point) ++shift;
+            }
         } else if (c == '.' && !seen_point) {
             seen_point = true;
         } else {
@@ -96,7 +123,7 @@ scanned scan_number(byte_reader& in, number_text& number) {
         }
         if (negative_exponent) exponent = -exponent;
     }
-    number.scale = exponent - fraction_digits;
+    number.scale = exponent + shift;
     return scanned::number;
 }
 
@@ -115,9 +142,16 @@ Real to_real(const number_text& number) {
     if (order > beyond) return sign * std::numeric_limits<Real>::infinity();
     if (order < below) return sign * Real(0);
 
+    // A dropped digit that is not zero puts the value strictly between the
+    // kept digits and the next step up; one more digit 1 stands for it.
     std::string text = number.digits;
+    long long scale = number.scale;
+    if (number.dropped_nonzero) {
+        text += '1';
+        --scale;
+    }
     text += 'e';
-    text += std::to_string(number.scale);
+    text += std::to_string(scale);
     Real magnitude{};
     const auto result = std::from_chars(text.data(), text.data() + text.size(), magnitude);
     if (result.ec == std::errc::result_out_of_range)
@@ -126,8 +160,8 @@ Real to_real(const number_text& number) {
 }
 
 template <typename Frequency>
-int read_rows_of(std::FILE* file, std::span<Frequency> frequencies, std::span<complex_value> values) {
-    byte_reader in(file);
+int read_rows_of(const byte_source& source, std::span<Frequency> frequencies, std::span<complex_value> values) {
+    byte_reader in(source);
     number_text number;
     const std::size_t capacity = std::min(frequencies.size(), values.size());
     std::size_t rows = 0;
@@ -145,12 +179,27 @@ int read_rows_of(std::FILE* file, std::span<Frequency> frequencies, std::span<co
 
 }  // namespace
 
+byte_source bytes_of(std::FILE* file) {
+    return [file](std::span<char> buffer) {
+        const std::size_t size = std::fread(buffer.data(), 1, buffer.size(), file);
+        return byte_chunk{size, std::ferror(file) != 0};
+    };
+}
+
+int read_rows(const byte_source& source, std::span<float> frequencies, std::span<complex_value> values) {
+    return read_rows_of(source, frequencies, values);
+}
+
+int read_rows(const byte_source& source, std::span<double> frequencies, std::span<complex_value> values) {
+    return read_rows_of(source, frequencies, values);
+}
+
 int read_rows(std::FILE* file, std::span<float> frequencies, std::span<complex_value> values) {
-    return read_rows_of(file, frequencies, values);
+    return read_rows_of(bytes_of(file), frequencies, values);
 }
 
 int read_rows(std::FILE* file, std::span<double> frequencies, std::span<complex_value> values) {
-    return read_rows_of(file, frequencies, values);
+    return read_rows_of(bytes_of(file), frequencies, values);
 }
 
 }  // namespace zelvane

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 #include "driver/run.hpp"
@@ -21,9 +22,16 @@ dialogue_texts texts_for(which_table which) {
     return {"\n\n\n Enter the transfer function filename. \n", "\n delta_f2 = %12.4g   last2 = %ld\n"};
 }
 
+// The longest name the system can open; a longer one never opens, so it is
+// read no further than this.
+constexpr std::size_t longest_name = PATH_MAX - 1;
+
 // Opens a file for reading in binary mode. A directory opens on some systems
-// but holds no rows to read, so it counts as a file that cannot be opened.
+// but holds no rows to read, so it counts as a file that cannot be opened. A
+// name holding a NUL byte names no file: the system would see only the part
+// before it.
 std::FILE* open_for_reading(const std::string& name) {
+    if (name.find('\0') != std::string::npos) return nullptr;
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) return nullptr;
     struct stat info {};
@@ -34,18 +42,20 @@ std::FILE* open_for_reading(const std::string& name) {
     return file;
 }
 
-// Asks for a name until one opens; nothing at the end of input.
+// Asks for a name until one opens; nothing at the end of input. The name in
+// a message is what "%s" shows of it: the bytes before any NUL byte.
 std::FILE* ask_for_file(console& con, std::string_view prompt, std::string& name) {
     for (;;) {
         show(con, prompt);
-        auto word = read_word(con);
+        auto word = read_word(con, longest_name);
         if (!word) return nullptr;
-        name = std::move(*word);
-        if (std::FILE* file = open_for_reading(name)) {
+        name = std::move(word->text);
+        std::FILE* file = word->cut ? nullptr : open_for_reading(name);
+        if (file != nullptr) {
             show(con, " File: %s opened. \n", {name});
             return file;
         }
-        show(con, " Failed to open file: %s \n", {name});
+        show(con, " Failed to open file: %s \n", {std::string_view(name.c_str())});
     }
 }
 
@@ -63,7 +73,7 @@ std::optional<transform_kind> ask_for_kind(console& con) {
             case outcome::end_of_input:
                 return std::nullopt;
             case outcome::not_a_number:
-                if (!read_word(con)) return std::nullopt;
+                if (!read_word(con, 0)) return std::nullopt;
                 break;
             case outcome::number:
                 if (answer.value == 1) return transform_kind::half_sided;
@@ -73,6 +83,15 @@ std::optional<transform_kind> ask_for_kind(console& con) {
     }
 }
 
+// The answers ran out: at the end of standard input, or at a read of it
+// that failed.
+void report_end_of_answers(console& con) {
+    if (input_failed(con))
+        show(con, " Failed to read file: %s \n", {"standard input"});
+    else
+        show(con, input_ended_message);
+}
+
 }  // namespace
 
 bool load_table(console& con, spectrum_table& table, which_table which) {
@@ -80,16 +99,17 @@ bool load_table(console& con, spectrum_table& table, which_table which) {
     std::string name;
     std::FILE* file = ask_for_file(con, texts.file_prompt, name);
     if (file == nullptr) {
-        show(con, input_ended_message);
+        report_end_of_answers(con);
         return false;
     }
     const auto kind = ask_for_kind(con);
     if (!kind) {
         std::fclose(file);
-        show(con, input_ended_message);
+        report_end_of_answers(con);
         return false;
     }
     table.kind = *kind;
+    table.source = identity_of(file);
 
     std::fill(table.frequencies.begin(), table.frequencies.end(), 0.0F);
     std::fill(table.values.begin(), table.values.end(), complex_value{});

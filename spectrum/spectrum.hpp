@@ -11,10 +11,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "driver/console.hpp"
+#include "driver/files.hpp"
 
 namespace zelvane {
 
@@ -43,25 +46,49 @@ struct spectrum_table {
     // frequencies[1] - frequencies[0] in double: the grid step of the input
     // transform. 0.5 Hz rows give 0.5; a single row at 2 Hz gives -2.
     double spacing = 0.0;
+    // The file the rows were read from, when it is a plain file: no output of
+    // the run may be written over it under another name.
+    std::optional<file_identity> source;
 };
 
 // The two inputs, which differ only in their prompt and report texts.
 enum class which_table { input_transform, transfer_function };
+
+// One read of a file's bytes: how many it put at the front of the buffer (0
+// at the end of the file), and whether the read failed.
+struct byte_chunk {
+    std::size_t size = 0;
+    bool failed = false;
+};
+// Where a reader takes a file's bytes from, one read a call.
+using byte_source = std::function<byte_chunk(std::span<char> buffer)>;
+
+// A file's bytes by fread; a read fails when it sets the stream's error state.
+byte_source bytes_of(std::FILE* file);
 
 // Reads rows like scanf's "%f %f %f" until the end of the file, a frequency
 // that is not a number, or a full span. A row whose frequency converts is
 // stored and counted even if its other parts do not; those stay as they were.
 // Numbers: optional sign, digits with at most one point, then (after a digit)
 // an optional exponent; "2e" reads as 2, "1-2" as 1 and -2, and a value beyond
-// the float range reads as an infinity of its sign. Returns the rows stored.
-int read_rows(std::FILE* file, std::span<float> frequencies, std::span<complex_value> values);
+// the float range reads as an infinity of its sign. Each value is rounded once
+// from its whole text, however long. The first failed read ends the reading
+// for good, like the end of the file: the caller, who sees the failure (for a
+// file, in the stream's error state), must not use the rows. Returns the rows
+// stored.
+int read_rows(const byte_source& source, std::span<float> frequencies, std::span<complex_value> values);
 // The same rows with the frequency read as a double ("%lf %f %f").
+int read_rows(const byte_source& source, std::span<double> frequencies, std::span<complex_value> values);
+// The rows of an open file, read by bytes_of(file).
+int read_rows(std::FILE* file, std::span<float> frequencies, std::span<complex_value> values);
 int read_rows(std::FILE* file, std::span<double> frequencies, std::span<complex_value> values);
 
 // The dialogue for one input: asks for the file name (again while it cannot
-// be opened) and the kind (again until it is 1 or 2), reads the rows and
-// reports the spacing and the count. False when standard input ends or the
-// file cannot be read; the message has been shown and the run cannot go on.
+// be opened: a missing file, a folder, a name holding a NUL byte or longer
+// than the system's path limit) and the kind (again until it is 1 or 2),
+// reads the rows and reports the spacing and the count. False when standard
+// input ends or fails, or the file cannot be read; the message has been shown
+// and the run cannot go on.
 [[nodiscard]] bool load_table(console& con, spectrum_table& table, which_table which);
 
 }  // namespace zelvane

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <string>
 
 #include "driver/run.hpp"
@@ -12,17 +14,49 @@ namespace {
 using testing::memory_console;
 using outcome = integer_answer::outcome;
 
+// The next word of at most 64 bytes, or nothing at the end of input.
+std::optional<std::string> next_word(memory_console& mc) {
+    auto word = read_word(mc.get(), 64);
+    if (!word) return std::nullopt;
+    EXPECT_FALSE(word->cut) << word->text;
+    return word->text;
+}
+
 TEST(ReadWord, SkipsWhitespaceAndLeavesTheRest) {
     memory_console mc("  \r\n\ta.txt  b.txt\n");
-    EXPECT_EQ(read_word(mc.get()), "a.txt");
-    EXPECT_EQ(read_word(mc.get()), "b.txt");
-    EXPECT_EQ(read_word(mc.get()), std::nullopt);
+    EXPECT_EQ(next_word(mc), "a.txt");
+    EXPECT_EQ(next_word(mc), "b.txt");
+    EXPECT_EQ(next_word(mc), std::nullopt);
 }
 
 TEST(ReadWord, KeepsEveryNonSpaceByte) {
     memory_console mc("d\xc3\xa9j\xc3\xa0.txt 1");
-    EXPECT_EQ(read_word(mc.get()), "d\xc3\xa9j\xc3\xa0.txt");
+    EXPECT_EQ(next_word(mc), "d\xc3\xa9j\xc3\xa0.txt");
     EXPECT_EQ(mc.rest_of_input(), " 1");
+}
+
+TEST(ReadWord, LongerWordIsUsedUpWholeAndCut) {
+    const struct {
+        std::string input;
+        std::size_t longest;
+        std::string text;
+        bool cut;
+        const char* rest;
+    } cases[] = {
+        {"abc d", 3, "abc", false, " d"},
+        {"abcd e", 3, "abc", true, " e"},
+        {"abcd", 0, "", true, ""},
+        {std::string(100000, 'x') + "\n1", 4095, std::string(4095, 'x'), true, "\n1"},
+        {std::string("a\0b c", 5), 8, std::string("a\0b", 3), false, " c"},
+    };
+    for (const auto& c : cases) {
+        memory_console mc(c.input);
+        const auto word = read_word(mc.get(), c.longest);
+        ASSERT_TRUE(word.has_value()) << c.text;
+        EXPECT_EQ(word->text, c.text);
+        EXPECT_EQ(word->cut, c.cut) << c.text;
+        EXPECT_EQ(mc.rest_of_input(), c.rest) << c.text;
+    }
 }
 
 struct integer_case {
@@ -159,6 +193,34 @@ TEST_F(LoadTable, UnopenableNamesAreAskedAgain) {
         << shown;
     EXPECT_EQ(table_.count, 3);
 }
+
+// A name holding a NUL byte, and one longer than the system's path limit,
+// can never open: each is used up and refused, the first shown as "%s"
+// shows it (up to the NUL byte), the second cut to the limit.
+TEST_F(LoadTable, NamesThatCanNeverOpenAreAskedAgain) {
+    const std::string too_long(PATH_MAX + 10, 'n');
+    ASSERT_TRUE(load(std::string("half.txt\0x ", 11) + too_long + " half.txt 1"));
+    const std::string prompt = "\r\n Enter the input Fourier transform filename. \r\n";
+    EXPECT_TRUE(output().starts_with(prompt + " Failed to open file: half.txt \r\n" + prompt +
+                                     " Failed to open file: " + too_long.substr(0, PATH_MAX - 1) + " \r\n" + prompt +
+                                     " File: half.txt opened. \r\n"))
+        << output().substr(0, 200);
+}
+
+#ifndef _WIN32
+TEST_F(LoadTable, FailedReadOfStandardInputEndsTheDialogue) {
+    console con{std::fopen(".", "rb"), std::tmpfile()};
+    ASSERT_NE(con.in, nullptr);
+    EXPECT_FALSE(load_table(con, table_, which_table::input_transform));
+    EXPECT_TRUE(input_failed(con));
+    std::rewind(con.out);
+    std::string shown(256, '\0');
+    shown.resize(std::fread(shown.data(), 1, shown.size(), con.out));
+    EXPECT_TRUE(shown.ends_with(" Failed to read file: standard input \r\n")) << shown;
+    std::fclose(con.in);
+    std::fclose(con.out);
+}
+#endif
 
 TEST_F(LoadTable, InputEndingStopsTheDialogue) {
     for (const char* answers : {"", "  \n", "missing.txt", "half.txt", "half.txt abc", "half.txt 3 -"}) {

@@ -1,15 +1,29 @@
 // The built program run as a user runs it, standard input from a file and no
 // terminal, compared byte for byte with recorded runs and checked on faults.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/launch.hpp"
 #include "tests/support.hpp"
 
 namespace zelvane {
@@ -66,14 +80,20 @@ TEST_P(RecordedRun, SameBytes) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, RecordedRun, ::testing::ValuesIn(recorded_runs()),
                          [](const auto& run) { return run.param; });
 
+// How a fault case starts the program, given the run's folder.
+using starter = std::function<testing::launch(const fs::path& dir)>;
+
 // Bad input and faults: what a user may type or point the program at.
 struct fault_case {
     const char* name;
     std::function<void(const fs::path&)> prepare;
     std::string answers;
     int exit_status;
-    std::vector<std::string> shown;    // texts standard output must hold, in order
-    std::vector<std::string> written;  // output files that must exist afterwards
+    std::vector<std::string> shown;      // texts standard output must hold, in order
+    std::vector<std::string> written;    // output files that must exist afterwards
+    starter how = {};                    // how the program is started, when not plainly
+    std::string errors = {};             // standard error, exactly
+    std::vector<std::string> kept = {};  // output files left exactly as prepared
 };
 
 const char* const small_input = "0 1 0\n1 2 0\n2 3 0\n";
@@ -91,6 +111,48 @@ std::string rows_up_to(int count) {
 
 const std::string ended = "\r\n Input ended before every answer was given. \r\n";
 const std::vector<std::string> all_outputs = {"fourier_response.txt", "inv_fourier.out", "real_inv.out"};
+
+// The program started with standard descriptor `fd` closed.
+starter with_closed(int fd) {
+    return [fd](const fs::path&) { return testing::launch{{}, [fd] { close(fd); }}; };
+}
+
+// The program started with standard descriptor `fd` open on `path` (relative
+// to the run's folder).
+starter with_descriptor_on(int fd, const std::string& path, int flags) {
+    return [fd, path, flags](const fs::path&) {
+        return testing::launch{{}, [fd, path, flags] {
+                                   const int opened = open(path.c_str(), flags);
+                                   if (opened < 0) _exit(126);
+                                   dup2(opened, fd);
+                                   close(opened);
+                               }};
+    };
+}
+
+// An exclusive lock on `name` in the run's folder, held by this test process
+// as another run writing the file would hold it, for as long as the case
+// lives.
+std::function<void(const fs::path&)> locked_elsewhere(const char* name) {
+    struct holder {
+        int fd = -1;
+        holder() = default;
+        holder(const holder&) = delete;
+        holder& operator=(const holder&) = delete;
+        ~holder() {
+            if (fd >= 0) close(fd);
+        }
+    };
+    auto held = std::make_shared<holder>();
+    return [held, name](const fs::path& d) {
+        prepare_small(d);
+        write_file(d / name, "older\r\n");
+        if (held->fd >= 0) close(held->fd);
+        held->fd = open((d / name).c_str(), O_RDWR);
+        ASSERT_GE(held->fd, 0);
+        ASSERT_EQ(flock(held->fd, LOCK_EX | LOCK_NB), 0);
+    };
+}
 
 std::vector<fault_case> fault_cases() {
     const std::string long_component(300, 'n');
@@ -233,37 +295,467 @@ std::vector<fault_case> fault_cases() {
          2,
          {"\r\n Cannot write real_inv.out: No space left on device \r\n"},
          {"fourier_response.txt", "inv_fourier.out"}},
+        // Outputs that lead to an input, or to each other: refused before
+        // anything is emptied.
+        {"response is a symbolic link to the input transform",
+         [](const fs::path& d) {
+             prepare_small(d);
+             fs::create_symlink("a.txt", d / "fourier_response.txt");
+         },
+         "a.txt 1 b.txt 1",
+         2,
+         {"\r\n\r\n convert to full \r\n\r\n Cannot write fourier_response.txt: it is an input of this run \r\n"},
+         {"fourier_response.txt"}},
+        {"time history is a hard link to the transfer function",
+         [](const fs::path& d) {
+             prepare_small(d);
+             fs::create_hard_link(d / "b.txt", d / "real_inv.out");
+         },
+         "a.txt 1 b.txt 1",
+         2,
+         {"\r\n\r\n convert to full \r\n\r\n Cannot write real_inv.out: it is an input of this run \r\n"},
+         {"real_inv.out"}},
+        {"one time history is a symbolic link to the other",
+         [](const fs::path& d) {
+             prepare_small(d);
+             write_file(d / "real_inv.out", "older\r\n");
+             fs::create_symlink("real_inv.out", d / "inv_fourier.out");
+         },
+         "a.txt 1 b.txt 1",
+         2,
+         {"\r\n Cannot write real_inv.out: it is the same file as inv_fourier.out \r\n"},
+         {"inv_fourier.out", "real_inv.out"},
+         {},
+         {},
+         {"real_inv.out"}},
+        {"a time history links to the other, not yet there",
+         [](const fs::path& d) {
+             prepare_small(d);
+             fs::create_symlink("real_inv.out", d / "inv_fourier.out");
+         },
+         "a.txt 1 b.txt 1",
+         2,
+         {"\r\n n= 4 \r\n", "\r\n Cannot write real_inv.out: it is the same file as inv_fourier.out \r\n"},
+         all_outputs},
+        {"an earlier response read back as the input, under its own name",
+         [](const fs::path& d) {
+             prepare_small(d);
+             write_file(d / "fourier_response.txt",
+                        "  0.000000e+000 \t  1.0000e+000 \t  0.0000e+000 \r\n"
+                        "  1.000000e+000 \t  2.0000e+000 \t  0.0000e+000 \r\n");
+         },
+         "fourier_response.txt 1 b.txt 1",
+         1,
+         {"last1 = 2 \r\n", "\r\n last = 1 \r\n", "\r\n n= 2 \r\n"},
+         all_outputs},
+        {"another run is writing the response",
+         locked_elsewhere("fourier_response.txt"),
+         "a.txt 1 b.txt 1",
+         2,
+         {"\r\n Cannot write fourier_response.txt: another run is writing it \r\n"},
+         {"fourier_response.txt"},
+         {},
+         {},
+         {"fourier_response.txt"}},
+        {"name longer than the system's path limit",
+         prepare_small,
+         std::string(100000, 'n') + " a.txt 1 b.txt 1",
+         1,
+         {" Failed to open file: " + std::string(PATH_MAX - 1, 'n') + " \r\n", " File: a.txt opened. "},
+         all_outputs},
+        {"name holding a NUL byte",
+         prepare_small,
+         std::string("a.txt\0b.txt a.txt 1 b.txt 1", 27),
+         1,
+         {" Failed to open file: a.txt \r\n\r\n Enter the input", " File: a.txt opened. ", "Press any key"},
+         all_outputs},
+        {"standard input closed", prepare_small, "a.txt 1 b.txt 1", 2, {ended}, {}, with_closed(STDIN_FILENO)},
+        {"standard output closed", prepare_small, "a.txt 1 b.txt 1", 1, {}, all_outputs, with_closed(STDOUT_FILENO)},
+        {"standard error closed, standard output on a full disk",
+         prepare_small,
+         "a.txt 1 b.txt 1",
+         2,
+         {},
+         all_outputs,
+         [](const fs::path& d) {
+             testing::launch how = with_descriptor_on(STDOUT_FILENO, "/dev/full", O_WRONLY)(d);
+             how.adjust = [then = how.adjust] {
+                 then();
+                 close(STDERR_FILENO);
+             };
+             return how;
+         }},
+        {"standard output on a full disk",
+         prepare_small,
+         "a.txt 1 b.txt 1",
+         2,
+         {},
+         all_outputs,
+         with_descriptor_on(STDOUT_FILENO, "/dev/full", O_WRONLY),
+         "\r\n Cannot write standard output: No space left on device \r\n"},
+        {"standard input is a folder",
+         prepare_small,
+         "",
+         2,
+         {"\r\n Enter the input Fourier transform filename. \r\n Failed to read file: standard input \r\n"},
+         {},
+         with_descriptor_on(STDIN_FILENO, ".", O_RDONLY)},
     };
 }
 
-TEST(Faults, EndCleanlyWithAMessage) {
-    for (const fault_case& c : fault_cases()) {
-        SCOPED_TRACE(c.name);
-        testing::scratch_dir dir;
-        c.prepare(dir.path());
-        const auto inputs_before = regular_files_in(dir.path());
+// Console text in an output file: what a closed standard output let happen.
+bool holds_console_text(const std::string& bytes) {
+    return bytes.find("zelvane,  ver") != std::string::npos || bytes.find("Press any key") != std::string::npos;
+}
 
-        const testing::run_result run = testing::run_program_in(dir.path(), c.answers);
+void check(const fault_case& c) {
+    SCOPED_TRACE(c.name);
+    testing::scratch_dir dir;
+    c.prepare(dir.path());
+    const auto before = regular_files_in(dir.path());
 
-        EXPECT_EQ(run.exit_status, c.exit_status);
-        std::size_t at = 0;
-        for (const std::string& text : c.shown) {
-            at = run.output.find(text, at);
-            EXPECT_NE(at, std::string::npos) << "missing: " << text << "\nin: " << run.output;
-            if (at == std::string::npos) break;
+    const testing::launch_result run =
+        testing::launch_in(dir.path(), c.answers, c.how ? c.how(dir.path()) : testing::launch{});
+
+    EXPECT_EQ(run.exit_status, c.exit_status) << "signal " << run.signal;
+    std::size_t at = 0;
+    for (const std::string& text : c.shown) {
+        at = run.output.find(text, at);
+        EXPECT_NE(at, std::string::npos) << "missing: " << text << "\nin: " << run.output;
+        if (at == std::string::npos) break;
+    }
+    if (c.exit_status != 1) {
+        EXPECT_EQ(run.output.find("Press any key"), std::string::npos);
+    }
+    EXPECT_EQ(run.output.find('\0'), std::string::npos) << "a NUL byte on the console";
+    EXPECT_EQ(run.errors, c.errors);
+    for (const std::string& name : all_outputs) {
+        const bool expected = std::find(c.written.begin(), c.written.end(), name) != c.written.end();
+        EXPECT_EQ(fs::is_regular_file(dir / name), expected) << name;
+        if (fs::is_regular_file(dir / name)) {
+            EXPECT_FALSE(holds_console_text(read_file(dir / name))) << name;
         }
-        if (c.exit_status != 1) {
-            EXPECT_EQ(run.output.find("Press any key"), std::string::npos);
-        }
-        for (const std::string& name : all_outputs) {
-            const bool expected = std::find(c.written.begin(), c.written.end(), name) != c.written.end();
-            EXPECT_EQ(fs::is_regular_file(dir / name), expected) << name;
-        }
-        for (const auto& [name, bytes] : inputs_before) {
-            if (std::find(all_outputs.begin(), all_outputs.end(), name) != all_outputs.end()) continue;
+    }
+    for (const auto& [name, bytes] : before) {
+        const bool output = std::find(all_outputs.begin(), all_outputs.end(), name) != all_outputs.end();
+        const bool kept = std::find(c.kept.begin(), c.kept.end(), name) != c.kept.end();
+        if (!output || kept) {
             EXPECT_EQ(read_file(dir / name), bytes) << name << " changed";
         }
     }
+}
+
+TEST(Faults, EndCleanlyWithAMessage) {
+    for (const fault_case& c : fault_cases()) check(c);
+}
+
+// Read errors, injected by strace into one read of one file: the first read
+// that fails ends the reading for good.
+starter failing_read(const char* name, int which) {
+    return [name, which](const fs::path& dir) {
+        testing::launch how;
+        how.wrapper = {"strace",
+                       "-qq",
+                       "-f",
+                       "-o",
+                       "/dev/null",
+                       "-P",
+                       (fs::canonical(dir) / name).string(),
+                       "-e",
+                       "trace=read",
+                       "-e",
+                       "inject=read:error=EIO:when=" + std::to_string(which)};
+        // LeakSanitizer cannot look at a process that is being traced.
+        how.adjust = [] { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); };
+        return how;
+    };
+}
+
+TEST(Faults, FailedReadEndsTheRun) {
+    if (!testing::strace_works()) GTEST_SKIP() << "needs strace, allowed to trace";
+    // More than one 64 KB read: an input of 10,000 rows, and a response of
+    // 1,998 rows from an input transform of 1,000.
+    const auto long_inputs = [](const fs::path& d) {
+        write_file(d / "a.txt", rows_up_to(1000));
+        write_file(d / "b.txt", rows_up_to(10000));
+    };
+    const std::string read_back_failed = "\r\n Calculating inverse..... Input file error \r\n";
+    const fault_case cases[] = {
+        {"input table, first read",
+         prepare_small,
+         "a.txt 1 b.txt 1",
+         2,
+         {" Failed to read file: a.txt \r\n"},
+         {},
+         failing_read("a.txt", 1)},
+        {"input table, a later read",
+         long_inputs,
+         "a.txt 1 b.txt 1",
+         2,
+         {" Failed to read file: b.txt \r\n"},
+         {},
+         failing_read("b.txt", 2)},
+        {"response read back, first read",
+         prepare_small,
+         "a.txt 1 b.txt 1",
+         2,
+         {read_back_failed},
+         {"fourier_response.txt"},
+         failing_read("fourier_response.txt", 1)},
+        {"response read back, a later read",
+         long_inputs,
+         "a.txt 1 b.txt 1",
+         2,
+         {"\r\n last = 1997 \r\n", read_back_failed},
+         {"fourier_response.txt"},
+         failing_read("fourier_response.txt", 2)},
+        {"standard input",
+         prepare_small,
+         "a.txt 1 b.txt 1",
+         2,
+         {"\r\n Enter the input Fourier transform filename. \r\n Failed to read file: standard input \r\n"},
+         {},
+         failing_read(".answers", 1)},
+    };
+    for (const fault_case& c : cases) check(c);
+}
+
+// Two runs in one folder. The first is held while it writes its time
+// history into a pipe that nobody reads; meanwhile the second refuses
+// before it empties any file, and the first then completes untouched.
+TEST(Faults, SecondRunInOneFolderRefuses) {
+    const auto inputs = [](const fs::path& d) {
+        // A time history of 2,998 rows: more than a pipe holds.
+        write_file(d / "a.txt", rows_up_to(1500));
+        write_file(d / "b.txt", small_input);
+        write_file(d / "c.txt", "0 5 0\n1 6 0\n2 7 0\n");
+    };
+    testing::scratch_dir alone;
+    inputs(alone.path());
+    ASSERT_EQ(testing::launch_in(alone.path(), "a.txt 1 b.txt 1", {}).exit_status, 1);
+
+    testing::scratch_dir dir;
+    inputs(dir.path());
+    ASSERT_EQ(mkfifo((dir / "inv_fourier.out").c_str(), 0644), 0);
+    const int pipe_end = open((dir / "inv_fourier.out").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(pipe_end, 0);
+    // Neither run may hang the test: each is ended by an alarm at the latest.
+    const auto alarm_after = [](unsigned seconds) { return [seconds] { alarm(seconds); }; };
+
+    testing::launch_result first;
+    std::atomic<bool> first_done{false};
+    std::thread first_run([&] {
+        first = testing::launch_in(dir.path(), "a.txt 1 b.txt 1", {{}, alarm_after(120), {}, ".first"});
+        first_done = true;
+    });
+    // The first run has claimed its outputs once its rows fill the pipe.
+    int queued = 0;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         queued < 32768 && !first_done && std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+        ioctl(pipe_end, FIONREAD, &queued);
+    EXPECT_GE(queued, 32768);
+    const std::string response = read_file(dir / "fourier_response.txt");
+
+    const testing::launch_result second =
+        testing::launch_in(dir.path(), "c.txt 1 b.txt 1", {{}, alarm_after(60), {}, ".second"});
+    EXPECT_EQ(second.exit_status, 2);
+    EXPECT_NE(second.output.find("\r\n Cannot write fourier_response.txt: another run is writing it \r\n"),
+              std::string::npos)
+        << second.output;
+    EXPECT_EQ(read_file(dir / "fourier_response.txt"), response);
+
+    std::string history;
+    for (;;) {
+        char buffer[65536];
+        const ssize_t got = read(pipe_end, buffer, sizeof buffer);
+        if (got > 0) {
+            history.append(buffer, static_cast<std::size_t>(got));
+        } else if (first_done) {
+            break;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    first_run.join();
+    close(pipe_end);
+    EXPECT_EQ(first.exit_status, 1) << "signal " << first.signal;
+    EXPECT_EQ(read_file(dir / "fourier_response.txt"), read_file(alone / "fourier_response.txt"));
+    EXPECT_EQ(history, read_file(alone / "inv_fourier.out"));
+    EXPECT_EQ(read_file(dir / "real_inv.out"), read_file(alone / "real_inv.out"));
+}
+
+// Killed in the middle of a long inverse (the largest response, 100,000
+// rows), a run leaves both time histories ending after a whole row, and rows
+// have reached them while the sums ran.
+TEST(Faults, KilledRunLeavesWholeRows) {
+    testing::scratch_dir dir;
+    write_file(dir / "a.txt", rows_up_to(50001));
+    write_file(dir / "b.txt", small_input);
+    testing::launch how;
+    how.while_running = [&dir](pid_t program) {
+        const auto has_rows = [&dir](const char* name) {
+            std::error_code missing;
+            const auto size = fs::file_size(dir / name, missing);
+            return !missing && size > 0;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline &&
+               !(has_rows("inv_fourier.out") && has_rows("real_inv.out")))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kill(program, SIGKILL);
+    };
+    const testing::launch_result run = testing::launch_in(dir.path(), "a.txt 1 b.txt 1", how);
+    ASSERT_EQ(run.signal, SIGKILL) << "the run ended by itself: " << run.exit_status;
+    for (const char* name : {"inv_fourier.out", "real_inv.out"}) {
+        const std::string rows = read_file(dir / name);
+        EXPECT_FALSE(rows.empty()) << name;
+        EXPECT_TRUE(rows.ends_with("\r\n"))
+            << name << " ends with: " << rows.substr(rows.size() - std::min<std::size_t>(rows.size(), 40));
+        EXPECT_TRUE(rows.starts_with("0.00000e+000 ")) << name;
+    }
+}
+
+// The program's state letter and its peak memory so far, from /proc; '?'
+// and 0 where /proc does not show them.
+struct process_view {
+    char state = '?';
+    long peak_kb = 0;
+    std::uint64_t bytes_read = 0;
+};
+
+process_view view_of(pid_t program) {
+    const std::string proc = "/proc/" + std::to_string(program);
+    process_view view;
+    std::ifstream stat(proc + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    if (const auto name_end = line.rfind(')'); name_end != std::string::npos && name_end + 2 < line.size())
+        view.state = line[name_end + 2];
+    std::ifstream status(proc + "/status");
+    for (std::string key; status >> key;)
+        if (key == "VmHWM:") status >> view.peak_kb;
+    std::ifstream io(proc + "/io");
+    for (std::string key; io >> key;)
+        if (key == "rchar:") io >> view.bytes_read;
+    return view;
+}
+
+// Writes `head`, `count` copies of `filler`, into the pipe `fd` in blocks.
+void feed(int fd, std::string_view head, std::size_t count, char filler) {
+    const auto put = [fd](std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t written = write(fd, bytes.data(), bytes.size());
+            if (written <= 0) return;
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+    };
+    put(head);
+    const std::string block(1 << 16, filler);
+    for (std::size_t left = count; left > 0; left -= std::min(left, block.size()))
+        put(std::string_view(block).substr(0, std::min(left, block.size())));
+}
+
+// Endless or huge input, where memory once grew with the input: a name, a
+// word skipped as a kind answer, a number in a table, each of 40 MB, and
+// standard input from /dev/zero, which never ends (one endless word of NUL
+// bytes). Each is fed through a pipe that stays open once the bytes are in,
+// so the program waits for more while its peak is read.
+TEST(Faults, MemoryStaysBounded) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory hides the program's";
+#endif
+    constexpr long bound_kb = 32L * 1024;
+    constexpr std::size_t huge = 40 << 20;
+    const struct {
+        const char* name;
+        const char* pipe;  // standard input or the input table
+        std::string head;
+        char filler;
+        std::string tail;
+        int exit_status;
+    } cases[] = {
+        {"name", "answers.pipe", "", 'x', "", 2},
+        {"kind answer", "answers.pipe", "a.txt ", 'x', " 1 b.txt 1", 1},
+        {"number", "a.txt", "1", '1', " 1 0\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::scratch_dir dir;
+        const bool answers_piped = std::string_view(c.pipe) == "answers.pipe";
+        if (answers_piped) prepare_small(dir.path());
+        write_file(dir / "b.txt", small_input);
+        ASSERT_EQ(mkfifo((dir / c.pipe).c_str(), 0644), 0);
+        testing::launch how;
+        if (answers_piped) how.adjust = with_descriptor_on(STDIN_FILENO, c.pipe, O_RDONLY)(dir.path()).adjust;
+        process_view seen;
+        how.while_running = [&](pid_t program) {
+            const int fd = open((dir / c.pipe).c_str(), O_WRONLY);
+            if (fd < 0) return;
+            feed(fd, c.head, huge, c.filler);
+            // Every byte taken, and the program waiting for the next.
+            int queued = 1;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while ((queued > 0 || view_of(program).state != 'S') && std::chrono::steady_clock::now() < deadline) {
+                ioctl(fd, FIONREAD, &queued);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            seen = view_of(program);
+            feed(fd, c.tail, 0, ' ');
+            close(fd);
+        };
+        const testing::launch_result run = testing::launch_in(dir.path(), answers_piped ? "" : "a.txt 1 b.txt 1", how);
+        EXPECT_EQ(run.exit_status, c.exit_status);
+        if (seen.peak_kb == 0) GTEST_SKIP() << "/proc does not show the program's memory";
+        EXPECT_LT(seen.peak_kb, bound_kb);
+    }
+
+    testing::scratch_dir dir;
+    testing::launch endless;
+    endless.adjust = with_descriptor_on(STDIN_FILENO, "/dev/zero", O_RDONLY)(dir.path()).adjust;
+    process_view seen;
+    endless.while_running = [&](pid_t program) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (seen.bytes_read < 2 * huge && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            seen = view_of(program);
+        }
+        kill(program, SIGKILL);
+    };
+    testing::launch_in(dir.path(), "", endless);
+    if (seen.bytes_read == 0) GTEST_SKIP() << "/proc does not show what the program has read";
+    EXPECT_GE(seen.bytes_read, 2 * huge);
+    EXPECT_LT(seen.peak_kb, bound_kb);
+}
+
+// Memory that runs out, under every limit on the address space from the
+// smallest the program starts under to the smallest it completes under: the
+// program says so and ends with status 2, and never dies of it.
+TEST(Faults, OutOfMemoryEndsWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer needs far more address space than any limit here";
+#endif
+    const std::string message = "\r\n Not enough memory to go on. \r\n";
+    int out_of_memory = 0;
+    bool completed = false;
+    for (rlim_t limit = 1 << 20; !completed && limit < (rlim_t{1} << 30); limit += 256 << 10) {
+        testing::scratch_dir dir;
+        prepare_small(dir.path());
+        testing::launch how;
+        how.adjust = [limit] {
+            const rlimit space{limit, limit};
+            setrlimit(RLIMIT_AS, &space);
+        };
+        const testing::launch_result run = testing::launch_in(dir.path(), "a.txt 1 b.txt 1", how);
+        if (run.exit_status == 127) continue;  // the system could not start it
+        ASSERT_EQ(run.signal, 0) << "limit " << limit;
+        completed = run.exit_status == 1;
+        if (completed) break;
+        EXPECT_EQ(run.exit_status, 2) << "limit " << limit;
+        EXPECT_TRUE(run.output.ends_with(message)) << "limit " << limit << ": " << run.output;
+        ++out_of_memory;
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(out_of_memory, 0);
 }
 
 // The response cannot be replaced, and an older one is still there: the run

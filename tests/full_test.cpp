@@ -27,7 +27,8 @@ protected:
         product_ = product_of(entries, spacing);
         memory_console mc("");
         EXPECT_TRUE(convert_to_full(mc.get(), product_));
-        EXPECT_TRUE(write_response(mc.get(), product_));
+        output_claims outputs({});
+        EXPECT_TRUE(write_response(mc.get(), product_, outputs));
         return mc.output();
     }
     std::string response() { return testing::read_file(dir_ / response_file_name); }
@@ -128,7 +129,8 @@ TEST(WriteResponse, ReportsFilesThatCannotBeWritten) {
         product_table product = product_of({{1, 2}, {3, 4}, {5, 6}}, 1.0);
         memory_console mc("");
         ASSERT_TRUE(convert_to_full(mc.get(), product));
-        EXPECT_FALSE(write_response(mc.get(), product)) << c.name;
+        output_claims outputs({});
+        EXPECT_FALSE(write_response(mc.get(), product, outputs)) << c.name;
         EXPECT_TRUE(mc.output().ends_with(c.message)) << c.name << ": " << mc.output();
         EXPECT_EQ(mc.output().find("last ="), std::string::npos) << c.name;
     }

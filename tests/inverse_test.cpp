@@ -104,7 +104,8 @@ protected:
     std::string run(std::string_view response, bool expect_success = true) {
         testing::write_file(dir_ / response_file_name, response);
         memory_console mc("");
-        EXPECT_EQ(inverse_transform(mc.get(), default_inverse_options()), expect_success);
+        output_claims outputs({});
+        EXPECT_EQ(inverse_transform(mc.get(), default_inverse_options(), outputs), expect_success);
         return mc.output();
     }
     std::string file(const char* name) { return testing::read_file(dir_ / name); }
@@ -152,7 +153,8 @@ TEST_F(InverseTransform, TimesRunToOneOverTheSpacing) {
 TEST_F(InverseTransform, MissingResponse) {
     std::filesystem::remove(dir_ / response_file_name);
     memory_console mc("");
-    EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options()));
+    output_claims outputs({});
+    EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options(), outputs));
     EXPECT_EQ(mc.output(), "Input file error \r\n");
     EXPECT_FALSE(std::filesystem::exists(dir_ / time_history_file_name));
     EXPECT_FALSE(std::filesystem::exists(dir_ / real_history_file_name));
@@ -181,7 +183,8 @@ TEST(InverseTransformOutput, ReportsFilesThatCannotBeWritten) {
         else
             std::filesystem::create_symlink("/dev/full", dir / c.blocked);
         memory_console mc("");
-        EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options())) << c.message;
+        output_claims outputs({});
+        EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options(), outputs)) << c.message;
         EXPECT_TRUE(mc.output().ends_with(c.message)) << mc.output();
     }
 }

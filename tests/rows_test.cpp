@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -106,6 +107,96 @@ TEST(ReadRows, CorrectlyRounded) {
         {"many digits", "3.14159265358979323846264338327950288419716939937510 0 0", {{3.14159265F, 0, 0}}},
     };
     for (const rows_case& c : cases) check(c);
+}
+
+// Only the first 768 significant digits of a number are kept, with a note of
+// whether a dropped one is not zero; a value must still round as from its
+// whole text.
+TEST(ReadRows, CorrectlyRoundedBeyondTheKeptDigits) {
+    const std::string halfway = "1.000000059604644775390625";  // 1 + 2^-24, between 1 and the next float
+    const std::string zeros(800, '0');
+    const rows_case cases[] = {
+        {"halfway, then zeros: a tie, to even", halfway + zeros + " 0 0", {{1.0F, 0, 0}}},
+        {"halfway, then a dropped 1: above, up", halfway + zeros + "1 0 0", {{1.00000012F, 0, 0}}},
+        {"dropped digits before the point still count",
+         "1" + zeros + "e-800 1" + zeros + "e-790 0",
+         {{1.0F, 1e10F, 0}}},
+        {"leading zeros are not kept digits", "0." + zeros + "1e801 0 0", {{1.0F, 0, 0}}},
+        {"a dropped digit does not make a huge number finite", "1" + zeros + " 0 0", {{inf, 0, 0}}},
+    };
+    for (const rows_case& c : cases) check(c);
+
+    // The same for a double, whose halfway values need up to 767 digits.
+    const std::string double_halfway = "1.00000000000000011102230246251565404236316680908203125";  // 1 + 2^-53
+    const struct {
+        std::string text;
+        double frequency;
+    } wide[] = {
+        {double_halfway + zeros + " 0 0", 1.0},
+        {double_halfway + zeros + "1 0 0", std::nextafter(1.0, 2.0)},
+    };
+    for (const auto& c : wide) {
+        std::vector<double> frequencies(1);
+        std::vector<complex_value> values(1);
+        std::FILE* file = file_holding(c.text);
+        EXPECT_EQ(read_rows(file, frequencies, values), 1);
+        std::fclose(file);
+        EXPECT_EQ(frequencies[0], c.frequency) << c.text.substr(c.text.size() - 8);
+    }
+}
+
+// A source of `text` in reads of `chunk` bytes whose read number `failing`
+// (from 1) fails. Asked again after that, it goes on with the bytes after the
+// break, as a device may: a reader that read on would see them.
+struct failing_source {
+    std::string text;
+    std::size_t chunk;
+    int failing;
+    int reads = 0;
+    int reads_after_failure = 0;
+    std::size_t at = 0;
+
+    byte_source source() {
+        return [this](std::span<char> buffer) {
+            ++reads;
+            if (reads > failing) ++reads_after_failure;
+            if (reads == failing) {
+                at += chunk;  // the bytes of the failed read are lost
+                return byte_chunk{0, true};
+            }
+            const std::size_t size = std::min({chunk, buffer.size(), text.size() - std::min(at, text.size())});
+            text.copy(buffer.data(), size, std::min(at, text.size()));
+            at += size;
+            return byte_chunk{size, false};
+        };
+    }
+};
+
+TEST(ReadRows, FailedReadIsTheLastRead) {
+    const struct {
+        const char* name;
+        std::size_t chunk;
+        int failing;
+        std::vector<row> rows;  // those of the text up to the break
+    } cases[] = {
+        {"first read", 64, 1, {}},
+        {"between rows", 6, 2, {{0, 1, 0}}},
+        {"inside a number", 8, 2, {{0, 1, 0}, {1, 0, 0}}},
+        {"a later read", 4, 3, {{0, 1, 0}, {1, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        failing_source bytes{"0 1 0\n1.25 2 0\n2 3 0\n", c.chunk, c.failing};
+        std::vector<float> frequencies(8);
+        std::vector<complex_value> values(8);
+        const int count = read_rows(bytes.source(), frequencies, values);
+        EXPECT_EQ(bytes.reads_after_failure, 0) << c.name;
+        ASSERT_EQ(count, static_cast<int>(c.rows.size())) << c.name;
+        for (std::size_t r = 0; r < c.rows.size(); ++r) {
+            EXPECT_EQ(frequencies[r], c.rows[r].frequency) << c.name << " row " << r;
+            EXPECT_EQ(values[r].re, c.rows[r].re) << c.name << " row " << r;
+            EXPECT_EQ(values[r].im, c.rows[r].im) << c.name << " row " << r;
+        }
+    }
 }
 
 TEST(ReadRows, Stops) {

@@ -1,0 +1,91 @@
+// Files on POSIX systems: identities from stat, locks from flock. flock's
+// lock belongs to one open of the file, so closing another descriptor of the
+// same file (the response read back, say) leaves it held, as fcntl's
+// process-wide locks would not.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "driver/files.hpp"
+
+namespace zelvane {
+namespace {
+
+file_identity identity(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// `info` describes the file `name` leads to.
+file_facts facts(const struct stat& info, const std::string& name) {
+    struct stat link {};
+    const bool symbolic_link = lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    return {identity(info), S_ISREG(info.st_mode), symbolic_link || info.st_nlink > 1};
+}
+
+}  // namespace
+
+std::optional<file_identity> identity_of(std::FILE* file) {
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return identity(info);
+}
+
+std::optional<file_facts> facts_of(const std::string& name) {
+    struct stat info {};
+    if (stat(name.c_str(), &info) != 0) return std::nullopt;
+    return facts(info, name);
+}
+
+int open_output(const std::string& name, int& descriptor) {
+    // Opening a pipe waits for its reader, and a signal may cut that short.
+    do {
+        descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor < 0 ? errno : 0;
+}
+
+std::optional<file_facts> facts_of(int descriptor, const std::string& name) {
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0) return std::nullopt;
+    return facts(info, name);
+}
+
+lock_outcome lock_output(int descriptor) {
+    int result = 0;
+    do {
+        result = flock(descriptor, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return lock_outcome::locked;
+    return errno == EWOULDBLOCK ? lock_outcome::held_elsewhere : lock_outcome::unsupported;
+}
+
+int cut_output(int descriptor, std::uint64_t size) {
+    return ftruncate(descriptor, static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+int write_output(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        // A write that takes nothing and reports no error would never end.
+        if (written == 0) return EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+int duplicate_output(int descriptor, int& copy) {
+    copy = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    return copy < 0 ? errno : 0;
+}
+
+int close_output(int descriptor) { return close(descriptor) == 0 ? 0 : errno; }
+
+std::string error_text(int error) { return std::strerror(error); }
+
+}  // namespace zelvane

@@ -1,0 +1,112 @@
+// Files on Windows: descriptors of the C runtime, identities from
+// GetFileInformationByHandle, locks from LockFileEx. A byte-range lock on
+// Windows also keeps every other open, this process's own included, from
+// reading the bytes it covers, so the lock covers one byte far beyond any end
+// of file: the response stays readable for the inverse while its writer holds
+// the lock.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "driver/files.hpp"
+
+namespace zelvane {
+namespace {
+
+// The byte that the lock covers: 2^62, beyond any file this program writes.
+constexpr DWORD lock_offset_high = 0x40000000;
+
+HANDLE handle_of(int descriptor) { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); }
+
+std::optional<file_facts> facts_of_handle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return std::nullopt;
+    file_facts facts;
+    facts.identity = {info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    facts.regular = GetFileType(handle) == FILE_TYPE_DISK && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    facts.other_names = info.nNumberOfLinks > 1;
+    return facts;
+}
+
+// Other reparse points (a cloud placeholder, a deduplicated file) are the
+// file itself, not another name for one.
+bool is_symbolic_link(const std::string& name) {
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(name.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+}
+
+}  // namespace
+
+std::optional<file_identity> identity_of(std::FILE* file) {
+    const auto facts = facts_of_handle(handle_of(_fileno(file)));
+    if (!facts || !facts->regular) return std::nullopt;
+    return facts->identity;
+}
+
+std::optional<file_facts> facts_of(const std::string& name) {
+    // No access asked for: only the file's information is read. Folders open
+    // only with backup semantics.
+    HANDLE handle = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    auto facts = facts_of_handle(handle);
+    CloseHandle(handle);
+    if (facts && is_symbolic_link(name)) facts->other_names = true;
+    return facts;
+}
+
+int open_output(const std::string& name, int& descriptor) {
+    descriptor = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return descriptor < 0 ? errno : 0;
+}
+
+std::optional<file_facts> facts_of(int descriptor, const std::string& name) {
+    auto facts = facts_of_handle(handle_of(descriptor));
+    if (facts && is_symbolic_link(name)) facts->other_names = true;
+    return facts;
+}
+
+lock_outcome lock_output(int descriptor) {
+    OVERLAPPED where{};
+    where.OffsetHigh = lock_offset_high;
+    if (LockFileEx(handle_of(descriptor), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where))
+        return lock_outcome::locked;
+    const DWORD error = GetLastError();
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? lock_outcome::held_elsewhere
+                                                                      : lock_outcome::unsupported;
+}
+
+int cut_output(int descriptor, std::uint64_t size) {
+    return _chsize_s(descriptor, static_cast<long long>(size)) == 0 ? 0 : errno;
+}
+
+int write_output(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        constexpr std::size_t largest = 1U << 30;
+        const auto count = static_cast<unsigned>(bytes.size() < largest ? bytes.size() : largest);
+        const int written = _write(descriptor, bytes.data(), count);
+        if (written < 0) return errno;
+        if (written == 0) return ENOSPC;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+int duplicate_output(int descriptor, int& copy) {
+    copy = _dup(descriptor);
+    return copy < 0 ? errno : 0;
+}
+
+int close_output(int descriptor) { return _close(descriptor) == 0 ? 0 : errno; }
+
+std::string error_text(int error) { return std::strerror(error); }
+
+}  // namespace zelvane

@@ -7,7 +7,6 @@
 
 #include "inverse/lane_kernels.hpp"
 #include "inverse/lane_pair.hpp"
-#include "inverse/sincos_multiword.hpp"
 #include "inverse/time_point_lanes.hpp"
 
 namespace zelvane {
@@ -69,22 +68,10 @@ struct avx2_lanes {
 // Two vectors side by side keep the arithmetic units busy (lane_pair.hpp).
 using avx2_pair = lane_pair<avx2_lanes>;
 
-std::size_t sincos_avx2(const double* x, sine_cosine* out, std::size_t count) {
-    return sincos_span<avx2_pair>(x, out, count, sincos_multiword);
-}
-
-std::size_t time_points_avx2(const time_point_problem& problem, std::size_t first, complex_value* sums) {
-    return time_point_lanes<avx2_pair>(problem, first, sums, sincos_multiword);
-}
-
-std::size_t chains_avx2(const time_point_problem& problem, std::size_t first_odd, complex_value* sums) {
-    return chain_lanes<avx2_pair>(problem, first_odd, sums, sincos_multiword);
-}
-
 }  // namespace
 
 const lane_kernels& avx2_kernels() {
-    static const lane_kernels kernels{sincos_path::avx2, avx2_pair::width, sincos_avx2, time_points_avx2, chains_avx2};
+    static const lane_kernels kernels = kernels_of<avx2_pair>::table(sincos_path::avx2);
     return kernels;
 }
 

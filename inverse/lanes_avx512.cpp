@@ -7,7 +7,6 @@
 
 #include "inverse/lane_kernels.hpp"
 #include "inverse/lane_pair.hpp"
-#include "inverse/sincos_multiword.hpp"
 #include "inverse/time_point_lanes.hpp"
 
 namespace zelvane {
@@ -75,23 +74,10 @@ struct avx512_lanes {
 // Two vectors side by side keep the arithmetic units busy (lane_pair.hpp).
 using avx512_pair = lane_pair<avx512_lanes>;
 
-std::size_t sincos_avx512(const double* x, sine_cosine* out, std::size_t count) {
-    return sincos_span<avx512_pair>(x, out, count, sincos_multiword);
-}
-
-std::size_t time_points_avx512(const time_point_problem& problem, std::size_t first, complex_value* sums) {
-    return time_point_lanes<avx512_pair>(problem, first, sums, sincos_multiword);
-}
-
-std::size_t chains_avx512(const time_point_problem& problem, std::size_t first_odd, complex_value* sums) {
-    return chain_lanes<avx512_pair>(problem, first_odd, sums, sincos_multiword);
-}
-
 }  // namespace
 
 const lane_kernels& avx512_kernels() {
-    static const lane_kernels kernels{sincos_path::avx512, avx512_pair::width, sincos_avx512, time_points_avx512,
-                                      chains_avx512};
+    static const lane_kernels kernels = kernels_of<avx512_pair>::table(sincos_path::avx512);
     return kernels;
 }
 

@@ -12,6 +12,7 @@
 
 #include "inverse/lane_kernels.hpp"
 #include "inverse/sincos_lanes.hpp"
+#include "inverse/sincos_multiword.hpp"
 
 namespace zelvane {
 namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see sincos_lanes.hpp
@@ -131,6 +132,22 @@ inline std::size_t chain_lanes(const time_point_problem& problem, std::size_t fi
     for (std::size_t m = 0; m < levels; ++m) points[m].store(sums + m * L::width);
     return slow_calls;
 }
+
+// The kernels of lane type L, each angle the fast path leaves unsettled
+// finished by the multiword slow path.
+template <class L>
+struct kernels_of {
+    static std::size_t sincos(const double* x, sine_cosine* out, std::size_t count) {
+        return sincos_span<L>(x, out, count, sincos_multiword);
+    }
+    static std::size_t time_points(const time_point_problem& problem, std::size_t first, complex_value* sums) {
+        return time_point_lanes<L>(problem, first, sums, sincos_multiword);
+    }
+    static std::size_t chains(const time_point_problem& problem, std::size_t first_odd, complex_value* sums) {
+        return chain_lanes<L>(problem, first_odd, sums, sincos_multiword);
+    }
+    static lane_kernels table(sincos_path path) { return {path, L::width, sincos, time_points, chains}; }
+};
 
 }  // namespace
 }  // namespace zelvane

@@ -13,8 +13,6 @@
 // comments. The file is the same on every machine: the random angles come
 // from fixed seeds, and the search only picks which angles to keep.
 // Usage: make_sincos_cases [output file]
-#include <mpfr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -26,31 +24,13 @@
 
 #include "inverse/one_lane.hpp"
 #include "inverse/sincos.hpp"
+#include "tests/reference/mpfr_oracle.hpp"
 
 namespace {
 
 using zelvane::sine_cosine;
 
-class real {
-public:
-    explicit real(mpfr_prec_t bits) { mpfr_init2(value_, bits); }
-    real(const real&) = delete;
-    real& operator=(const real&) = delete;
-    ~real() { mpfr_clear(value_); }
-    mpfr_ptr get() { return value_; }
-
-private:
-    mpfr_t value_;
-};
-
-sine_cosine exact_rounded(double x) {
-    real v(53);
-    real s(53);
-    real c(53);
-    mpfr_set_d(v.get(), x, MPFR_RNDN);
-    mpfr_sin_cos(s.get(), c.get(), v.get(), MPFR_RNDN);
-    return {mpfr_get_d(s.get(), MPFR_RNDN), mpfr_get_d(c.get(), MPFR_RNDN)};
-}
+using real = zelvane::oracle::number;
 
 // How far, in units in the last place, the exact sin x or cos x (the nearer
 // one) lies from halfway between two doubles: 0.5 for an easy angle, tiny
@@ -124,8 +104,6 @@ section special_values() {
 // The doubles nearest k pi / 4, and two neighbours on each side.
 section near_quarter_pi() {
     section out{"the doubles nearest k pi / 4 and their neighbours", {}};
-    real pi(256);
-    mpfr_const_pi(pi.get(), MPFR_RNDN);
     std::mt19937_64 rng(4);
     std::vector<std::uint64_t> ks;
     for (std::uint64_t k = 1; k <= 64; ++k) ks.push_back(k);
@@ -133,10 +111,7 @@ section near_quarter_pi() {
     std::uniform_int_distribution<std::uint64_t> spread(65, 1335088);
     for (int i = 0; i < 200; ++i) ks.push_back(spread(rng));
     for (const std::uint64_t k : ks) {
-        real angle(256);
-        mpfr_mul_ui(angle.get(), pi.get(), k, MPFR_RNDN);
-        mpfr_div_ui(angle.get(), angle.get(), 4, MPFR_RNDN);
-        const double nearest = mpfr_get_d(angle.get(), MPFR_RNDN);
+        const double nearest = zelvane::oracle::nearest_multiple_of_pi(k, 4);
         double below = nearest;
         double above = nearest;
         out.angles.push_back(nearest);
@@ -205,7 +180,7 @@ int main(int argc, char** argv) {
     for (const section& part : {special_values(), near_quarter_pi(), hardest(600), random_angles()}) {
         std::fprintf(out, "# %s\n", part.title.c_str());
         for (const double x : part.angles) {
-            const sine_cosine exact = exact_rounded(x);
+            const sine_cosine exact = zelvane::oracle::rounded_sincos(x);
             std::fprintf(out, "%a %a %a\n", x, exact.s, exact.c);
         }
     }

@@ -10,11 +10,11 @@
 //     significant word first, truncated.
 // Usage: make_sincos_tables [output file]; without one it writes to standard
 // output. A test checks that the committed file is what this writes.
-#include <mpfr.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "tests/reference/mpfr_oracle.hpp"
 
 namespace {
 
@@ -23,16 +23,10 @@ constexpr int nodes = 512;
 constexpr int inverse_two_pi_words = 32;
 constexpr int half_pi_words = 16;
 
-class real {
+// A number at the working precision.
+class real : public zelvane::oracle::number {
 public:
-    real() { mpfr_init2(value_, working_bits); }
-    real(const real&) = delete;
-    real& operator=(const real&) = delete;
-    ~real() { mpfr_clear(value_); }
-    mpfr_ptr get() { return value_; }
-
-private:
-    mpfr_t value_;
+    real() : number(working_bits) {}
 };
 
 // The value rounded to a double, and the value minus that double.

@@ -1,21 +1,9 @@
 #include "tests/reference/mpfr_oracle.hpp"
 
-#include <mpfr.h>
-
 namespace zelvane::oracle {
 namespace {
 
-class real {
-public:
-    explicit real(mpfr_prec_t bits) { mpfr_init2(value_, bits); }
-    real(const real&) = delete;
-    real& operator=(const real&) = delete;
-    ~real() { mpfr_clear(value_); }
-    mpfr_ptr get() { return value_; }
-
-private:
-    mpfr_t value_;
-};
+using real = number;
 
 double distance(mpfr_ptr exact, double hi, double lo) {
     real rest(400);

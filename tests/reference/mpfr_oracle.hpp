@@ -2,9 +2,24 @@
 // used by the tests and the checking tool only, never by the program.
 #pragma once
 
+#include <mpfr.h>
+
 #include "inverse/sincos.hpp"
 
 namespace zelvane::oracle {
+
+// An MPFR number of a given precision, freed with its scope.
+class number {
+public:
+    explicit number(mpfr_prec_t bits) { mpfr_init2(value_, bits); }
+    number(const number&) = delete;
+    number& operator=(const number&) = delete;
+    ~number() { mpfr_clear(value_); }
+    mpfr_ptr get() { return value_; }
+
+private:
+    mpfr_t value_;
+};
 
 // sin x and cos x rounded to the nearest double by MPFR.
 sine_cosine rounded_sincos(double x);

@@ -50,7 +50,6 @@ struct lane_pair {
     static real abs(real x) { return {L::abs(x.a), L::abs(x.b)}; }
     static real bit_and(real x, real y) { return {L::bit_and(x.a, y.a), L::bit_and(x.b, y.b)}; }
     static index bits(real x) { return {L::bits(x.a), L::bits(x.b)}; }
-    static real select(mask m, real x, real y) { return {L::select(m.a, x.a, y.a), L::select(m.b, x.b, y.b)}; }
     [[gnu::always_inline]] static node_values<lane_pair> nodes(const sincos_tables::node* table, index j) {
         const node_values<L> a = L::nodes(table, j.a);
         const node_values<L> b = L::nodes(table, j.b);

@@ -33,7 +33,6 @@ struct avx512_lanes {
         return reinterpret_cast<real>(reinterpret_cast<index>(a) & reinterpret_cast<index>(b));
     }
     static index bits(real a) { return reinterpret_cast<index>(a); }
-    static real select(mask m, real a, real b) { return m ? a : b; }
     // Each lane's sine pair and cosine pair are 16 bytes apart in its
     // entry: two loads a lane and a transpose are cheaper than four gathers.
     [[gnu::always_inline]] static node_values<avx512_lanes> nodes(const sincos_tables::node* table, index j) {

@@ -30,7 +30,6 @@ struct one_lane {
         return std::bit_cast<real>(std::bit_cast<index>(a) & std::bit_cast<index>(b));
     }
     static index bits(real a) { return std::bit_cast<index>(a); }
-    static real select(mask m, real a, real b) { return m ? a : b; }
     static node_values<one_lane> nodes(const sincos_tables::node* table, index j) {
         const sincos_tables::node& e = table[j];
         return {e.sin_hi, e.sin_lo, e.cos_hi, e.cos_lo};

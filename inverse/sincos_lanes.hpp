@@ -1,16 +1,20 @@
 // The fast path of the correctly rounded sine and cosine, written once for
 // any number of lanes. A lane type L supplies:
-//   real, mask, index          L::width doubles, a comparison of two reals,
-//                              and L::width 64-bit integers
-//   broadcast(d)               d in every lane
-//   fma(a, b, c)               a * b + c rounded once (the one fused step,
-//                              used only in the exact product below), when
-//                              L::fused; otherwise the product is split
-//   abs(a), select(m, a, b)    |a|; a where m holds, else b
-//   bit_and(a, b)              the bits of a and b, anded
+//   width, real, mask, index   the lanes, L::width doubles, a comparison of
+//                              two reals, and L::width 64-bit integers
+//   single                     L::width floats, for the inverse's sums
+//   broadcast(d), iota()       d in every lane; 0, 1, 2, ... in the lanes
+//   load(p), store(p, a)       width doubles from and to memory
+//   fused, fma(a, b, c)        a * b + c rounded once, where the processor
+//                              has it; used only in the error-free products
+//                              and differences below, and replaced by
+//                              splitting where it is missing
+//   abs(a), bit_and(a, b)      |a|; the bits of a and b, anded
 //   bits(a)                    the lanes' bit patterns as integers
-//   nodes(table, j)            the entries table[j] of each lane's j
+//   nodes(table, j)            the table entries of each lane's node j
 //   lanes_set(m)               one bit per lane where m holds
+//   single_zero(), to_single(a), store_single(p, f)
+//                              floats: zeros, each double rounded, stored
 //
 // Everything here is in an anonymous namespace: the file is compiled once
 // for each instruction set, and no function built for one may be shared

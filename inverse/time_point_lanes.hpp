@@ -117,16 +117,24 @@ inline std::size_t chain_lanes(const time_point_problem& problem, std::size_t fi
         for (std::size_t l = 0; l < L::width; ++l)
             lane_base[l] = (lane_point[l] < static_cast<double>(n) ? lane_point[l] : 1.0) * problem.two_pi;
         const real base = L::load(lane_base);
+        // The sums of 2^j o itself, every column's, stay in registers; the
+        // later points of the chain take the even columns.
+        lane_sums<L> own = points[j];
+        const std::size_t last = levels - 1;
         for (std::size_t k = j == 0 ? 0 : (n + 1) / 2; k < n; ++k) {
             const fast_result<L> y = settled_sincos<L>(base * L::broadcast(problem.column_ratio[k]), slow, slow_calls);
-            const std::size_t last = levels - 1;
-            for (std::size_t m = j, column = k;; ++m, column /= 2) {
-                points[m].add(problem.spectrum[column], y);
-                if (m == last || column % 2 != 0 || column == 0) break;
-            }
-            if (k == 0)
+            own.add(problem.spectrum[k], y);
+            if (k % 2 != 0 || j == last) continue;
+            if (k == 0) {
                 for (std::size_t m = j + 1; m < levels; ++m) points[m].add(problem.spectrum[0], y);
+                continue;
+            }
+            for (std::size_t m = j + 1, column = k / 2;; ++m, column /= 2) {
+                points[m].add(problem.spectrum[column], y);
+                if (m == last || column % 2 != 0) break;
+            }
         }
+        points[j] = own;
         for (double& point : lane_point) point *= 2.0;
     }
     for (std::size_t m = 0; m < levels; ++m) points[m].store(sums + m * L::width);

@@ -1,7 +1,7 @@
 // The slow path of the correctly rounded sine and cosine: a fixed-point
 // evaluation in 64-bit words, exact in its arithmetic and its error bound,
 // so that it gives the same bits on every platform. The fast path hands it
-// the angles whose rounding it cannot decide, about one in 10^5.
+// the angles whose rounding it cannot decide, about one in 500,000.
 #pragma once
 
 #include "inverse/sincos.hpp"

@@ -5,7 +5,7 @@
 //   - the doubles nearest k pi / 4 and their neighbours, where the results
 //     are tiny, or close to 1, or close to sqrt(2) / 2;
 //   - the hardest to round of many angles: those the fast path cannot
-//     settle (about one in 10^5 or 10^6) among 2^31 angles of inverse sums
+//     settle (about one in 500,000) among 117 million angles of inverse sums
 //     and random angles, ranked by MPFR by how close the exact value comes
 //     to halfway between two doubles;
 //   - random angles across the inverse's range and across every exponent.

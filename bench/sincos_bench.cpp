@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/sincos_angles.hpp"
-#include "inverse/sincos.hpp"
+#include "sincos/sincos.hpp"
 
 namespace zelvane {
 namespace {

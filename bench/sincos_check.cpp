@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "inverse/sincos.hpp"
+#include "sincos/sincos.hpp"
 #include "tests/reference/mpfr_oracle.hpp"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "driver/console.hpp"
 #include "driver/text_file.hpp"
-#include "inverse/sincos.hpp"
+#include "sincos/sincos.hpp"
 #include "spectrum/spectrum.hpp"
 
 namespace zelvane {

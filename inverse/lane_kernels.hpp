@@ -1,11 +1,10 @@
-// The kernels built once for each instruction set: the sine and cosine of
-// many angles, and the inverse sums of as many time points as a vector has
-// lanes. sincos.cpp chooses among them at run time.
+// The inverse's kernels, built once for each instruction set: the sums of
+// as many time points as a vector has lanes.
 #pragma once
 
 #include <cstddef>
 
-#include "inverse/sincos.hpp"
+#include "sincos/sincos.hpp"
 #include "spectrum/spectrum.hpp"
 
 namespace zelvane {
@@ -33,9 +32,6 @@ struct lane_kernels {
     sincos_path path;
     // Time points (or angles) a call handles side by side.
     std::size_t width;
-    // sin and cos of x[0 ... count - 1]; returns how many went to the slow
-    // path.
-    std::size_t (*sincos)(const double* x, sine_cosine* out, std::size_t count);
     // The sums of time points first ... first + width - 1 (those from n on
     // are computed and meaningless) into sums[0 ... width - 1]; returns how
     // many angles went to the slow path.

@@ -87,6 +87,19 @@ void compute_item(const time_point_problem& problem, const lane_kernels& kernels
 
 }  // namespace
 
+const lane_kernels& kernels_for(sincos_path path) {
+    switch (path) {
+#if defined(ZELVANE_X86_LANES)
+        case sincos_path::avx512:
+            return avx512_kernels();
+        case sincos_path::avx2:
+            return avx2_kernels();
+#endif
+        default:
+            return one_lane_kernels();
+    }
+}
+
 inverse_options default_inverse_options() { return {usable_cpu_count(), available_sincos_paths().front(), true}; }
 
 void inverse_sums(std::span<const complex_value> spectrum, const inverse_options& options,

@@ -1,5 +1,5 @@
 // The inverse sums of several time points side by side, written once for
-// any lane type (see sincos_lanes.hpp). Lane l holds time point first + l
+// any lane type (see sincos/fast_path.hpp). Lane l holds time point first + l
 // with its own single-precision sums over ascending k, so every term and
 // every partial sum is rounded exactly as the plain loop rounds it:
 //     theta = (i * two_pi) * (k / n)
@@ -11,11 +11,11 @@
 #include <cstddef>
 
 #include "inverse/lane_kernels.hpp"
-#include "inverse/sincos_lanes.hpp"
-#include "inverse/sincos_multiword.hpp"
+#include "sincos/fast_path.hpp"
+#include "sincos/multiword.hpp"
 
 namespace zelvane {
-namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see sincos_lanes.hpp
+namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see sincos/fast_path.hpp
 
 // sin and cos of each lane of theta, the lanes the fast path leaves
 // unsettled finished one at a time.
@@ -145,16 +145,13 @@ inline std::size_t chain_lanes(const time_point_problem& problem, std::size_t fi
 // finished by the multiword slow path.
 template <class L>
 struct kernels_of {
-    static std::size_t sincos(const double* x, sine_cosine* out, std::size_t count) {
-        return sincos_span<L>(x, out, count, sincos_multiword);
-    }
     static std::size_t time_points(const time_point_problem& problem, std::size_t first, complex_value* sums) {
         return time_point_lanes<L>(problem, first, sums, sincos_multiword);
     }
     static std::size_t chains(const time_point_problem& problem, std::size_t first_odd, complex_value* sums) {
         return chain_lanes<L>(problem, first_odd, sums, sincos_multiword);
     }
-    static lane_kernels table(sincos_path path) { return {path, L::width, sincos, time_points, chains}; }
+    static lane_kernels table(sincos_path path) { return {path, L::width, time_points, chains}; }
 };
 
 }  // namespace

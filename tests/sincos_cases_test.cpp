@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "inverse/sincos.hpp"
+#include "sincos/sincos.hpp"
 
 namespace zelvane {
 namespace {

@@ -4,7 +4,7 @@
 // multiple of pi / 4 in that range, and angles beyond it; the slow path on
 // its own; and the fast path's error bound, checked against the exact
 // error.
-#include "inverse/sincos.hpp"
+#include "sincos/sincos.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "inverse/one_lane.hpp"
-#include "inverse/sincos_multiword.hpp"
+#include "sincos/one_lane.hpp"
+#include "sincos/multiword.hpp"
 #include "tests/reference/mpfr_oracle.hpp"
 
 namespace zelvane {
@@ -112,7 +112,7 @@ TEST(SincosMultiword, MatchesMpfrOnItsOwn) {
     }
 }
 
-// The fast path's bound (sincos_lanes.hpp) holds the exact error, with the
+// The fast path's bound (fast_path.hpp) holds the exact error, with the
 // room that its doubled coefficients promise: a bound that is wrong gives a
 // wrong digit, so the test checks the derivation, not just the answers.
 TEST(SincosFastPath, ErrorStaysWithinHalfTheBound) {

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "inverse/one_lane.hpp"
-#include "inverse/sincos.hpp"
+#include "sincos/one_lane.hpp"
+#include "sincos/sincos.hpp"
 #include "tests/reference/mpfr_oracle.hpp"
 
 namespace {

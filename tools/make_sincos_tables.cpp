@@ -1,4 +1,4 @@
-// Writes inverse/sincos_tables.hpp, the constants of the correctly rounded
+// Writes sincos/tables.hpp, the constants of the correctly rounded
 // sine and cosine, from MPFR at a working precision far beyond what any of
 // them keeps:
 //   - the sine and cosine of the 512 nodes j * 2 pi / 512, each as a pair of

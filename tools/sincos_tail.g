@@ -1,5 +1,5 @@
 # A proof, for gappa, of the dominant error in the fast path's bound
-# (inverse/sincos_lanes.hpp, step 3): the sine's tail sin r - r evaluated as
+# (sincos/fast_path.hpp, step 3): the sine's tail sin r - r evaluated as
 #     tail = ((rh zh) ((-1/6) + zh ((1/120) + zh (-1/5040)))),
 # each operation rounded to nearest double and each coefficient rounded
 # once, lies within 5.02e-16 (4.52 roundings of 2^-53) of the same

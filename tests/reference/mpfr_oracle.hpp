@@ -4,7 +4,7 @@
 
 #include <mpfr.h>
 
-#include "inverse/sincos.hpp"
+#include "sincos/sincos.hpp"
 
 namespace zelvane::oracle {
 

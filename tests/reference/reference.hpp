@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "inverse/sincos.hpp"
+#include "sincos/sincos.hpp"
 #include "product/product.hpp"
 #include "spectrum/spectrum.hpp"
 

@@ -4,7 +4,7 @@
 // the angles whose rounding it cannot decide, about one in 500,000.
 #pragma once
 
-#include "inverse/sincos.hpp"
+#include "sincos/sincos.hpp"
 
 namespace zelvane {
 

@@ -27,7 +27,7 @@
 // doubles need about 2^-120 relative accuracy, and no double lies closer
 // than about 2^-62 to a multiple of pi / 2, so three words (192 bits)
 // settle nearly every angle and four any known one; twelve are allowed.
-#include "inverse/sincos_multiword.hpp"
+#include "sincos/multiword.hpp"
 
 #include <array>
 #include <bit>
@@ -35,7 +35,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "inverse/sincos_tables.hpp"
+#include "sincos/tables.hpp"
 
 namespace zelvane {
 namespace {

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "inverse/sincos_lanes.hpp"
+#include "sincos/fast_path.hpp"
 
 namespace zelvane {
-namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see sincos_lanes.hpp
+namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see fast_path.hpp
 
 struct one_lane {
     static constexpr std::size_t width = 1;
@@ -37,6 +37,7 @@ struct one_lane {
     static unsigned lanes_set(mask m) { return m ? 1U : 0U; }
     static single single_zero() { return 0.0F; }
     static single to_single(real a) { return static_cast<float>(a); }
+    static bool all_same(single a, single b, single c, single d) { return a == b && c == d; }
     static void store_single(float* p, single a) { *p = a; }
 };
 

@@ -15,6 +15,8 @@
 //   lanes_set(m)               one bit per lane where m holds
 //   single_zero(), to_single(a), store_single(p, f)
 //                              floats: zeros, each double rounded, stored
+//   all_same(a, b, c, d)       a == b and c == d as floats in every lane
+//                              (-0 equals +0, a not-a-number nothing)
 //
 // Everything here is in an anonymous namespace: the file is compiled once
 // for each instruction set, and no function built for one may be shared
@@ -69,8 +71,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "inverse/sincos.hpp"
-#include "inverse/sincos_tables.hpp"
+#include "sincos/sincos.hpp"
+#include "sincos/tables.hpp"
 
 namespace zelvane {
 namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see above

@@ -7,10 +7,10 @@
 
 #include <cstddef>
 
-#include "inverse/sincos_lanes.hpp"
+#include "sincos/fast_path.hpp"
 
 namespace zelvane {
-namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see sincos_lanes.hpp
+namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see fast_path.hpp
 
 template <class T>
 struct both {
@@ -20,6 +20,7 @@ struct both {
     friend both operator+(both x, both y) { return {x.a + y.a, x.b + y.b}; }
     friend both operator-(both x, both y) { return {x.a - y.a, x.b - y.b}; }
     friend both operator*(both x, both y) { return {x.a * y.a, x.b * y.b}; }
+    friend both operator/(both x, both y) { return {x.a / y.a, x.b / y.b}; }
     friend both operator-(both x) { return {-x.a, -x.b}; }
     friend both operator&(both x, long long y) { return {x.a & y, x.b & y}; }
     friend both operator*(both x, long long y) { return {x.a * y, x.b * y}; }
@@ -58,6 +59,10 @@ struct lane_pair {
     static unsigned lanes_set(mask m) { return L::lanes_set(m.a) | L::lanes_set(m.b) << L::width; }
     static single single_zero() { return {L::single_zero(), L::single_zero()}; }
     static single to_single(real x) { return {L::to_single(x.a), L::to_single(x.b)}; }
+    // Both halves' verdicts are formed before they are combined: one branch.
+    static bool all_same(single a, single b, single c, single d) {
+        return L::all_same(a.a, b.a, c.a, d.a) & L::all_same(a.b, b.b, c.b, d.b);
+    }
     static void store_single(float* p, single x) {
         L::store_single(p, x.a);
         L::store_single(p + L::width, x.b);

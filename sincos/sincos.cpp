@@ -1,24 +1,30 @@
 // The choice among the lane kernels, made from what the processor reports.
-#include "inverse/sincos.hpp"
+#include "sincos/sincos.hpp"
 
 #include <cassert>
 
-#include "inverse/lane_kernels.hpp"
+#include "sincos/span_kernels.hpp"
 
 namespace zelvane {
 
-const lane_kernels& kernels_for(sincos_path path) {
+namespace {
+
+using span_kernel = std::size_t (*)(const double* x, sine_cosine* out, std::size_t count);
+
+span_kernel kernel_for(sincos_path path) {
     switch (path) {
 #if defined(ZELVANE_X86_LANES)
         case sincos_path::avx512:
-            return avx512_kernels();
+            return sincos_span_avx512;
         case sincos_path::avx2:
-            return avx2_kernels();
+            return sincos_span_avx2;
 #endif
         default:
-            return one_lane_kernels();
+            return sincos_span_one_lane;
     }
 }
+
+}  // namespace
 
 std::vector<sincos_path> available_sincos_paths() {
     std::vector<sincos_path> paths;
@@ -47,13 +53,13 @@ std::string_view path_name(sincos_path path) {
 
 sine_cosine sincos_rounded(double x) {
     sine_cosine result;
-    one_lane_kernels().sincos(&x, &result, 1);
+    sincos_span_one_lane(&x, &result, 1);
     return result;
 }
 
 std::size_t sincos_rounded(sincos_path path, std::span<const double> x, std::span<sine_cosine> out) {
     assert(x.size() == out.size());
-    return kernels_for(path).sincos(x.data(), out.data(), x.size());
+    return kernel_for(path)(x.data(), out.data(), x.size());
 }
 
 }  // namespace zelvane

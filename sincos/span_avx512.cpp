@@ -1,0 +1,14 @@
+// The sine-cosine of many angles on processors with AVX-512 (F and DQ).
+// Compiled with -mavx512f -mavx512dq; called only where the processor has
+// both.
+#include "sincos/lanes_avx512.hpp"
+#include "sincos/multiword.hpp"
+#include "sincos/span_kernels.hpp"
+
+namespace zelvane {
+
+std::size_t sincos_span_avx512(const double* x, sine_cosine* out, std::size_t count) {
+    return sincos_span<avx512_pair>(x, out, count, sincos_multiword);
+}
+
+}  // namespace zelvane

@@ -15,11 +15,24 @@
 namespace zelvane {
 namespace {
 
-std::vector<complex_value> spectrum_of(std::size_t n) {
+// The kinds of spectrum timed: random values, a real spectrum (every
+// imaginary part exactly zero, as a real pulse through a real transfer
+// function gives), and random values with a quarter of the parts zero.
+enum spectrum_kind { random_values = 0, real_values = 1, scattered_zeros = 2 };
+
+std::vector<complex_value> spectrum_of(std::size_t n, spectrum_kind kind = random_values) {
     std::mt19937 rng(1);
     std::normal_distribution<float> value(0.0F, 1.0F);
+    std::bernoulli_distribution zero(0.25);
     std::vector<complex_value> spectrum(n);
-    for (auto& v : spectrum) v = {value(rng), value(rng)};
+    for (auto& v : spectrum) {
+        v = {value(rng), value(rng)};
+        if (kind == real_values) v.im = 0.0F;
+        if (kind == scattered_zeros) {
+            if (zero(rng)) v.re = 0.0F;
+            if (zero(rng)) v.im = 0.0F;
+        }
+    }
     return spectrum;
 }
 
@@ -48,10 +61,13 @@ BENCHMARK(BM_InverseLibrarySinCos)
     ->UseRealTime();
 
 // Arguments: rows, threads (0 for all), path (the index into
-// available_sincos_paths(), 0 for the widest), sharing along the doubling
-// chain (1) or not (0).
+// available_sincos_paths(), 0 for the widest), and 1 to send every column
+// through the exact path (the correctly rounded sine-cosine for every term,
+// as the inverse computed it before the float-level test) or 0 for the
+// program as it runs, and the spectrum_kind.
 void BM_InverseProgram(benchmark::State& state) {
-    const auto spectrum = spectrum_of(static_cast<std::size_t>(state.range(0)));
+    const auto spectrum =
+        spectrum_of(static_cast<std::size_t>(state.range(0)), static_cast<spectrum_kind>(state.range(4)));
     const std::vector<sincos_path> paths = available_sincos_paths();
     if (static_cast<std::size_t>(state.range(2)) >= paths.size()) {
         state.SkipWithError("path not available on this processor");
@@ -60,19 +76,28 @@ void BM_InverseProgram(benchmark::State& state) {
     inverse_options options = default_inverse_options();
     if (state.range(1) != 0) options.threads = static_cast<unsigned>(state.range(1));
     options.path = paths[static_cast<std::size_t>(state.range(2))];
-    options.share_chain = state.range(3) != 0;
+    options.exact_share = static_cast<double>(state.range(3));
     state.counters["threads"] = options.threads;
-    state.SetLabel(std::string(path_name(options.path)) + (options.share_chain ? ", chain" : ", no chain"));
-    for (auto _ : state) benchmark::DoNotOptimize(inverse_sums(spectrum, options));
+    static const char* const kinds[] = {"random", "real", "scattered zeros"};
+    state.SetLabel(std::string(path_name(options.path)) + (state.range(3) != 0 ? ", exact path, " : ", ") +
+                   kinds[state.range(4)]);
+    inverse_counts counts;
+    for (auto _ : state) counts = inverse_sums(spectrum, options, [](std::size_t, complex_value) {});
+    const double columns = static_cast<double>(spectrum.size()) * static_cast<double>(spectrum.size());
+    state.counters["exact_share"] = static_cast<double>(counts.exact_terms) / columns;
 }
 BENCHMARK(BM_InverseProgram)
-    ->Args({5000, 1, 0, 1})
-    ->Args({5000, 0, 0, 1})
-    ->Args({20000, 1, 0, 1})
-    ->Args({20000, 0, 0, 1})
-    ->Args({20000, 0, 0, 0})
-    ->Args({5000, 1, 1, 1})
-    ->Args({5000, 1, 2, 1})
+    ->Args({5000, 1, 0, 1, 0})
+    ->Args({5000, 1, 0, 0, 0})
+    ->Args({5000, 0, 0, 0, 0})
+    ->Args({20000, 1, 0, 1, 0})
+    ->Args({20000, 0, 0, 1, 0})
+    ->Args({20000, 1, 0, 0, 0})
+    ->Args({20000, 0, 0, 0, 0})
+    ->Args({20000, 1, 0, 0, 1})
+    ->Args({20000, 1, 0, 0, 2})
+    ->Args({5000, 1, 1, 0, 0})
+    ->Args({5000, 1, 2, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

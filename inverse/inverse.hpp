@@ -34,14 +34,25 @@ struct inverse_options {
     // The vectors of time points computed side by side, and the sine-cosine
     // in their lanes; one of available_sincos_paths().
     sincos_path path = sincos_path::one_lane;
-    // Take the sine and cosine of the time point 2i at column k from the
-    // point i at column 2k (theta(2i, k) is bit for bit theta(i, 2k)):
-    // three quarters of the angles.
-    bool share_chain = true;
+    // The share of columns, from 0 to 1, whose terms are formed from the
+    // correctly rounded sine-cosine without first trying the approximation:
+    // 0 in a run; the tests send every column, or a random share, through
+    // that exact path.
+    double exact_share = 0.0;
+};
+
+// What the inverse did beyond the approximation, for the tests and the
+// benchmarks: the terms formed on the exact path (a whole vector of time
+// points at a column that needed it; lanes past the last time point
+// included), and the angles among them that the sine-cosine's slow path
+// finished.
+struct inverse_counts {
+    std::size_t exact_terms = 0;
+    std::size_t slow_calls = 0;
 };
 
 // One thread for each CPU the process may use (usable_cpu_count), the widest
-// path the processor has, sharing on.
+// path the processor has.
 inverse_options default_inverse_options();
 
 // Receives time point i's sums (real and imaginary part). Calls come in time
@@ -50,7 +61,8 @@ inverse_options default_inverse_options();
 using time_point_sink = std::function<void(std::size_t i, complex_value sums)>;
 
 // Computes the n time points of an n-row spectrum and hands them to `sink`.
-void inverse_sums(std::span<const complex_value> spectrum, const inverse_options& options, const time_point_sink& sink);
+inverse_counts inverse_sums(std::span<const complex_value> spectrum, const inverse_options& options,
+                            const time_point_sink& sink);
 
 // The n time points, collected.
 std::vector<complex_value> inverse_sums(std::span<const complex_value> spectrum, const inverse_options& options);

@@ -1,47 +1,70 @@
 // The inverse's kernels, built once for each instruction set: the sums of
-// as many time points as a vector has lanes.
+// as many time points as a vector has lanes (time_point_lanes.hpp).
 #pragma once
 
 #include <cstddef>
+#include <span>
+#include <vector>
 
 #include "sincos/sincos.hpp"
 #include "spectrum/spectrum.hpp"
 
 namespace zelvane {
 
-// What the sums of one time point need.
+// What the sums of one time point need, per column k = 0 ... n - 1.
 struct time_point_problem {
-    const complex_value* spectrum = nullptr;  // n rows
-    const double* column_ratio = nullptr;     // k / n for k = 0 ... n - 1
+    const complex_value* spectrum = nullptr;  // the values
+    const double* column_ratio = nullptr;     // q_k = fl(k / n)
+    const double* ratio_residual = nullptr;   // k / n - q_k, to within 2^-53 of itself
+    // The float-level test's margin per unit of the approximation's bound:
+    // fl(|re_k| + |im_k|) 2^-45, or infinite for a column sent to the exact
+    // path whatever the test would say.
+    const double* margin = nullptr;
     std::size_t n = 0;
     double two_pi = 0.0;
 };
 
-// The points o, 2o, 4o, ... below n: the length of the chain of the odd
-// time point o.
-inline std::size_t chain_levels(std::size_t odd, std::size_t n) {
-    std::size_t levels = 0;
-    for (std::size_t point = odd; point < n; point *= 2) ++levels;
-    return levels;
-}
+// The per-column inputs of the kernels for a spectrum, and the problem
+// they make with it. exact_share is inverse_options' (inverse.hpp).
+struct column_tables {
+    std::vector<double> ratio;
+    std::vector<double> residual;
+    std::vector<double> margin;
 
-// The longest chain a kernel computes: enough for any n below 2^40.
-inline constexpr std::size_t max_chain_levels = 40;
+    column_tables(std::span<const complex_value> spectrum, double exact_share);
+    time_point_problem problem(std::span<const complex_value> spectrum) const;
+};
+
+// The largest n for which the approximation's bound holds (theta < 2^19.66);
+// above it every column takes the exact path.
+inline constexpr std::size_t approximated_rows = std::size_t{1} << 17;
+
+// The columns between two restarts of the rotation (its bound counts up to
+// restart_interval - 1 steps).
+inline constexpr std::size_t restart_interval = 64;
+
+// What a kernel call did beyond the approximation.
+struct kernel_counts {
+    std::size_t exact_terms = 0;  // lanes' terms formed from the correctly rounded sine-cosine
+    std::size_t slow_calls = 0;   // of their angles, those the multiword slow path finished
+
+    kernel_counts& operator+=(const kernel_counts& other) {
+        exact_terms += other.exact_terms;
+        slow_calls += other.slow_calls;
+        return *this;
+    }
+};
 
 struct lane_kernels {
     sincos_path path;
-    // Time points (or angles) a call handles side by side.
+    // Time points a call handles side by side.
     std::size_t width;
     // The sums of time points first ... first + width - 1 (those from n on
-    // are computed and meaningless) into sums[0 ... width - 1]; returns how
-    // many angles went to the slow path.
-    std::size_t (*time_point_sums)(const time_point_problem& problem, std::size_t first, complex_value* sums);
-    // The chains of the odd time points first_odd, first_odd + 2, ...
-    // (width of them): sums[m * width + l] is the point
-    // 2^m (first_odd + 2 l), for m below chain_levels(first_odd, n) (and
-    // meaningless where that point is n or more); returns how many angles
-    // went to the slow path.
-    std::size_t (*chain_sums)(const time_point_problem& problem, std::size_t first_odd, complex_value* sums);
+    // are computed and meaningless) into sums[0 ... width - 1].
+    kernel_counts (*time_point_sums)(const time_point_problem& problem, std::size_t first, complex_value* sums);
+    // The approximations c', s' that those sums test, for every column:
+    // out[k * width + l] for time point first + l.
+    void (*approximations)(const time_point_problem& problem, std::size_t first, sine_cosine* out);
 };
 
 const lane_kernels& one_lane_kernels();

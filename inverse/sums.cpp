@@ -6,13 +6,18 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "driver/cpu_count.hpp"
+#include "inverse/float_environment.hpp"
 #include "inverse/inverse.hpp"
 #include "inverse/lane_kernels.hpp"
+#include "sincos/fast_path.hpp"
+#include "sincos/one_lane.hpp"
 
 namespace zelvane {
 namespace {
@@ -35,57 +40,64 @@ class ordered_handover {
 public:
     ordered_handover(std::size_t n, const time_point_sink& sink) : sums_(n), done_(n), sink_(sink) {}
 
-    void finished(std::span<const finished_point> points) {
+    void finished(std::span<const finished_point> points, const kernel_counts& counts) {
         const std::lock_guard hold(lock_);
         for (const finished_point& point : points) {
             sums_[point.i] = point.sums;
             done_[point.i] = true;
         }
+        counts_ += counts;
         for (; next_ < done_.size() && done_[next_]; ++next_) sink_(next_, sums_[next_]);
     }
+
+    inverse_counts counts() const { return {counts_.exact_terms, counts_.slow_calls}; }
 
 private:
     std::mutex lock_;
     std::vector<complex_value> sums_;
     std::vector<bool> done_;
     std::size_t next_ = 0;
+    kernel_counts counts_;
     const time_point_sink& sink_;
 };
 
-// One item of the shared counter: the time points it computes, all
-// finished at once.
-void compute_item(const time_point_problem& problem, const lane_kernels& kernels, bool share_chain, std::size_t item,
-                  std::vector<finished_point>& points) {
-    const std::size_t n = problem.n;
-    const std::size_t width = kernels.width;
-    std::array<complex_value, max_width * max_chain_levels> sums{};
-    points.clear();
-    if (!share_chain) {
-        // Item b is the time points b * width ... b * width + width - 1.
-        const std::size_t first = item * width;
-        kernels.time_point_sums(problem, first, sums.data());
-        for (std::size_t l = 0; l < width && first + l < n; ++l) points.push_back({first + l, sums[l]});
-        return;
-    }
-    if (item == 0) {
-        // Time point 0 is no odd point's chain; it is the first lane of the
-        // vector from 0.
-        kernels.time_point_sums(problem, 0, sums.data());
-        points.push_back({0, sums[0]});
-        return;
-    }
-    // Item b > 0 is the chains of the odd points 2 width (b - 1) + 1, + 3, ...
-    const std::size_t first_odd = 2 * width * (item - 1) + 1;
-    kernels.chain_sums(problem, first_odd, sums.data());
-    const std::size_t levels = chain_levels(first_odd, n);
-    for (std::size_t m = 0; m < levels; ++m)
-        for (std::size_t l = 0; l < width; ++l) {
-            const std::size_t i = (first_odd + 2 * l) << m;
-            if (i < n) points.push_back({i, sums[m * width + l]});
-        }
+// A well-mixed 64-bit value of k (splitmix64's finaliser): which columns a
+// share below 1 sends to the exact path.
+std::uint64_t mixed(std::uint64_t k) {
+    k += 0x9e3779b97f4a7c15ULL;
+    k = (k ^ (k >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    k = (k ^ (k >> 27)) * 0x94d049bb133111ebULL;
+    return k ^ (k >> 31);
 }
 
 }  // namespace
+
+column_tables::column_tables(std::span<const complex_value> spectrum, double exact_share) {
+    const std::size_t n = spectrum.size();
+    ratio.resize(n);
+    residual.resize(n);
+    margin.resize(n);
+    const double rows = static_cast<double>(n);
+    const bool approximated = n <= approximated_rows;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double column = static_cast<double>(k);
+        ratio[k] = column / rows;
+        // k - n q exactly: n q = p + e by Dekker's product, k - p is exact as
+        // p is within a rounding of k, and k - n q, the remainder of a
+        // correctly rounded quotient, is a double.
+        const pair_of<one_lane> product = two_product<one_lane>(rows, ratio[k]);
+        residual[k] = ((column - product.hi) - product.lo) / rows;
+        const bool forced =
+            exact_share >= 1.0 || (exact_share > 0.0 && static_cast<double>(mixed(k)) < exact_share * 0x1p64);
+        margin[k] = approximated && !forced
+                        ? (std::fabs(double{spectrum[k].re}) + std::fabs(double{spectrum[k].im})) * 0x1p-45
+                        : std::numeric_limits<double>::infinity();
+    }
+}
+
+time_point_problem column_tables::problem(std::span<const complex_value> spectrum) const {
+    return {spectrum.data(), ratio.data(), residual.data(), margin.data(), spectrum.size(), two_pi()};
+}
 
 const lane_kernels& kernels_for(sincos_path path) {
     switch (path) {
@@ -100,30 +112,30 @@ const lane_kernels& kernels_for(sincos_path path) {
     }
 }
 
-inverse_options default_inverse_options() { return {usable_cpu_count(), available_sincos_paths().front(), true}; }
+inverse_options default_inverse_options() { return {usable_cpu_count(), available_sincos_paths().front(), 0.0}; }
 
-void inverse_sums(std::span<const complex_value> spectrum, const inverse_options& options,
-                  const time_point_sink& sink) {
+inverse_counts inverse_sums(std::span<const complex_value> spectrum, const inverse_options& options,
+                            const time_point_sink& sink) {
     const std::size_t n = spectrum.size();
-    std::vector<double> column_ratio(n);
-    for (std::size_t k = 0; k < n; ++k) column_ratio[k] = static_cast<double>(k) / static_cast<double>(n);
-    const time_point_problem problem{spectrum.data(), column_ratio.data(), n, two_pi()};
+    const column_tables columns(spectrum, options.exact_share);
+    const time_point_problem problem = columns.problem(spectrum);
     const lane_kernels& kernels = kernels_for(options.path);
     const std::size_t width = kernels.width;
 
     ordered_handover out(n, sink);
-    // Without sharing, a vector of time points an item; with it, time point
-    // 0 and then a vector of odd points' chains an item.
-    const std::size_t odd_points = n / 2;
-    const std::size_t items = !options.share_chain ? (n + width - 1) / width
-                              : n == 0             ? 0
-                                                   : 1 + (odd_points + width - 1) / width;
+    // A vector of consecutive time points an item.
+    const std::size_t items = (n + width - 1) / width;
     std::atomic<std::size_t> next_item{0};
     const auto worker = [&] {
+        const default_float_environment environment;
+        std::array<complex_value, max_width> sums{};
         std::vector<finished_point> points;
         for (std::size_t item = next_item++; item < items; item = next_item++) {
-            compute_item(problem, kernels, options.share_chain, item, points);
-            out.finished(points);
+            const std::size_t first = item * width;
+            const kernel_counts counts = kernels.time_point_sums(problem, first, sums.data());
+            points.clear();
+            for (std::size_t l = 0; l < width && first + l < n; ++l) points.push_back({first + l, sums[l]});
+            out.finished(points, counts);
         }
     };
 
@@ -138,6 +150,7 @@ void inverse_sums(std::span<const complex_value> spectrum, const inverse_options
     }
     worker();
     for (auto& thread : threads) thread.join();
+    return out.counts();
 }
 
 std::vector<complex_value> inverse_sums(std::span<const complex_value> spectrum, const inverse_options& options) {

@@ -1,24 +1,128 @@
 // The inverse sums of several time points side by side, written once for
-// any lane type (see sincos/fast_path.hpp). Lane l holds time point first + l
-// with its own single-precision sums over ascending k, so every term and
-// every partial sum is rounded exactly as the plain loop rounds it:
+// any lane type (see sincos/fast_path.hpp). Lane l holds time point
+// first + l with its own single-precision sums over ascending k, so every
+// term and every partial sum is rounded exactly as the plain loop rounds
+// it, with c* and s* the correctly rounded cosine and sine of theta:
 //     theta = (i * two_pi) * (k / n)
-//     sum_re += float(re_k cos theta - im_k sin theta)
-//     sum_im += float(re_k sin theta + im_k cos theta)
+//     sum_re += float(fl(fl(re_k c*) - fl(im_k s*)))
+//     sum_im += float(fl(fl(re_k s*) + fl(im_k c*)))
+//
+// Only the float term reaches a sum, and 45 good bits of the sine and
+// cosine settle it almost always. So each term is first formed from an
+// approximation c', s' with a proven absolute bound, and kept only when the
+// bound shows that the float is the plain loop's, bit for bit; otherwise
+// that column is formed from the correctly rounded sine-cosine (the exact
+// path). u = 2^-53 below; a rounding to nearest of x errs by at most u |x|,
+// and by at most u / 2 where |x| <= 1 + 2^-60.
+//
+// 1. The float-level test. Let |c' - cos theta|, |s' - sin theta| <= delta
+//    and t = the real term formed from c', s' as the plain loop forms it
+//    from c*, s* (a = re_k, b = im_k; the imaginary term likewise):
+//      |c* - c'| <= delta + u / 2                 c* = RN(cos theta), |cos| <= 1
+//      |d* - (a c* - b s*)| <= (|a| + |b|) (2u + u^2)
+//                                                 two products, one difference
+//      |t - (a c' - b s')| <= (|a| + |b|) (1 + delta) (2u + u^2)
+//                                                 the same with c', s', fused
+//                                                 or not: one rounding of b s'
+//                                                 and one of the result at most
+//                                                 each
+//      |(a c* - b s*) - (a c' - b s')| <= (|a| + |b|) (delta + u / 2)
+//    so |d* - t| <= (|a| + |b|) (delta + 4.5u + 3u^2 + 2.1 u delta), with d*
+//    the plain loop's double term. With E at least that: RN and the float
+//    rounding are monotone and d* is a double, so
+//        float(RN(t - E)) <= float(d*) <= float(RN(t + E)),
+//    and where the two ends are the same float, that float is the term.
+//    They are compared as floats: -0 equals +0, and a zero term never
+//    changes a sum (a float sum that starts at +0 never becomes -0 in
+//    rounding to nearest), so either zero serves. An infinite or
+//    not-a-number part of the value makes E infinite or not-a-number, the
+//    ends differ, and the column takes the exact path.
+//    The products cannot underflow: |a|, |b| >= 2^-149 where nonzero, and
+//    |c*|, |s*| > 2^-80 where nonzero for every angle below 2^20.
+// 2. The approximation: a rotation along k. For the time point's
+//    B = fl(i two_pi), the angles phi_k = B k / n step by beta = B / n
+//    exactly, and theta_k = fl(B q_k), q_k = fl(k / n), misses phi_k by
+//        eta_k = phi_k - theta_k = (B q_k - theta_k) + B (k / n - q_k),
+//    the first part exact by a fused multiply-add (or Dekker's product),
+//    the second from the column's residual r_k = k / n - q_k, formed once a
+//    column exactly as k - n q_k and divided by n. For n <= 2^17, theta <
+//    2^19.66: |B q - theta| <= 2^-34, |B r| <= 2^-34.34, so
+//        |eta| <= 2^-33.16, eta^2 / 2 <= 2^-67.3,
+//    and eta as computed errs by at most 2u |B r| + u |eta| <= 2^-85.5.
+//    (C_k, S_k) carries (cos phi_k, sin phi_k); e_k is the 2-norm of its
+//    error. Line by line:
+//    a. Restart, every restart_interval columns, from the fast path's
+//       pairs for theta_k (error <= 2^-74.4, sincos/fast_path.hpp step 3):
+//         C = ch + (cl - sh eta)     cos(theta + eta) to eta^2 / 2
+//         S = sh + (sl + ch eta)     sin(theta + eta) likewise
+//       each component: final rounding u / 2, eta^2 / 2 <= 2^-67.3, the
+//       pairs 2^-74.4, the inner roundings 2^-85: <= 2^-54 (1 + 2^-13), so
+//         e_restart <= sqrt 2 2^-54 (1 + 2^-13) <= 0.7072 u.
+//    b. The step constants, once a time point: beta_hi = fl(B / n), its
+//       remainder B - n beta_hi exact, beta_lo = that / n (error
+//       u |beta_lo| <= 2^-103.3), and from the fast path's pairs of beta_hi
+//         c_beta = ch + (cl - sh beta_lo),  s_beta = sh + (sl + ch beta_lo):
+//       u / 2 final rounding, 2^-74.4 the pairs, beta_lo^2 / 2 <= 2^-101:
+//         |c_beta - cos beta|, |s_beta - sin beta| <= 2^-54 (1 + 2^-20).
+//    c. Each step (C, S) <- (C c_beta - S s_beta, S c_beta + C s_beta):
+//       the constants' error is a scaled rotation of 2-norm
+//       <= sqrt 2 2^-54 (1 + 2^-20) <= 0.7072 u (times |(C, S)| <= 1 + 2^-40);
+//       the roundings: fused, u (|S s_beta| + |C'|) and u (|C s_beta| + |S'|),
+//       2-norm <= 2u (1 + 2^-40); not fused, one more product each,
+//       2-norm <= (1 + sqrt 2) u (1 + 2^-40) <= 2.4143 u (1 + 2^-40).
+//       A rotation keeps the error's norm, so each step adds at most
+//         sigma = 3.1216 u.
+//    d. The output for theta_k after m steps from the restart:
+//         c' = C + S eta,   s' = S - C eta
+//       (cos(phi - eta) = cos phi + sin phi eta to eta^2 / 2): the carried
+//       error times 1 + |eta|, eta's own error 2^-85.5, eta^2 / 2, and the
+//       roundings u |c'| + u |S eta| (one fewer fused):
+//         delta_m <= (0.7072 u + m sigma) (1 + 2^-33) + u (1 + 2^-14)
+//                    + 2^-67.3.
+//    With restart_interval = 64, m <= 63: delta <= 198.39 u, and the test's
+//    margin is (|a| + |b|) (198.39u + 4.5u + tiny) <= 202.9u (|a| + |b|).
+//    E = fl(|a| + |b|) 2^-45 = 256u fl(|a| + |b|) covers it with room for
+//    the rounding of |a| + |b| (the power of two multiplies exactly).
+//    Terms that fail the test: about 10^-6 of them on random spectra; where
+//    theta is a multiple of pi / 2 (4ik = 0 mod n) and a part of the value
+//    is zero, the term hangs on a sine or cosine near 10^-16, which an
+//    absolute bound cannot settle, and those columns take the exact path.
 #pragma once
 
-#include <array>
 #include <cstddef>
 
 #include "inverse/lane_kernels.hpp"
 #include "sincos/fast_path.hpp"
 #include "sincos/multiword.hpp"
+#include "sincos/one_lane.hpp"
 
 namespace zelvane {
 namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see sincos/fast_path.hpp
 
-// sin and cos of each lane of theta, the lanes the fast path leaves
-// unsettled finished one at a time.
+// a * b + c, rounded once where the lanes have a fused multiply-add and
+// twice elsewhere; the bounds above count the worse.
+template <class L>
+[[gnu::always_inline]] inline typename L::real mul_add(typename L::real a, typename L::real b, typename L::real c) {
+    if constexpr (L::fused) {
+        return L::fma(a, b, c);
+    } else {
+        return a * b + c;
+    }
+}
+
+// a * b - p exactly, for p = fl(a * b).
+template <class L>
+[[gnu::always_inline]] inline typename L::real product_error(typename L::real a, typename L::real b,
+                                                             typename L::real p) {
+    if constexpr (L::fused) {
+        return L::fma(a, b, -p);
+    } else {
+        return two_product<L>(a, b).lo;
+    }
+}
+
+// sin and cos of each lane of theta, correctly rounded: the fast path, and
+// the slow path for the lanes it leaves unsettled, one at a time.
 template <class L, class Slow>
 [[gnu::always_inline]] inline fast_result<L> settled_sincos(typename L::real theta, Slow slow,
                                                             std::size_t& slow_calls) {
@@ -44,19 +148,85 @@ template <class L, class Slow>
     return y;
 }
 
+// (C, S) of step 2: the cosine and sine of each lane's phi_k.
+template <class L>
+struct carried_angle {
+    typename L::real c;
+    typename L::real s;
+};
+
+// One column's angle in each lane: theta_k and eta_k = phi_k - theta_k.
+template <class L>
+struct column_angle {
+    typename L::real theta;
+    typename L::real eta;
+};
+
+template <class L>
+[[gnu::always_inline]] inline column_angle<L> angle_at(typename L::real base, double ratio, double residual) {
+    const typename L::real q = L::broadcast(ratio);
+    const typename L::real theta = base * q;
+    if constexpr (L::fused) {
+        return {theta, L::fma(base, L::broadcast(residual), L::fma(base, q, -theta))};
+    } else {
+        return {theta, product_error<L>(base, q, theta) + base * L::broadcast(residual)};
+    }
+}
+
+// Step 2a: (cos phi, sin phi) for phi = theta + eta, from the fast path's
+// pairs for theta.
+template <class L>
+[[gnu::always_inline]] inline carried_angle<L> restart_at(const column_angle<L>& angle) {
+    const fast_parts<L> y = fast_sincos_parts<L>(angle.theta);
+    return {y.cosine.hi + (y.cosine.lo - y.sine.hi * angle.eta), y.sine.hi + (y.sine.lo + y.cosine.hi * angle.eta)};
+}
+
+// Step 2b: the rotation by beta = base / n in each lane.
+template <class L>
+[[gnu::always_inline]] inline carried_angle<L> step_of(typename L::real base, std::size_t n) {
+    using real = typename L::real;
+    const real rows = L::broadcast(static_cast<double>(n));
+    const real beta_hi = base / rows;
+    // base - n beta_hi: the remainder of a correctly rounded quotient is a
+    // double, and base and n beta_hi are close enough for the first
+    // difference to be exact.
+    const real product = beta_hi * rows;
+    const real beta_lo = ((base - product) - product_error<L>(beta_hi, rows, product)) / rows;
+    const fast_parts<L> y = fast_sincos_parts<L>(beta_hi);
+    return {y.cosine.hi + (y.cosine.lo - y.sine.hi * beta_lo), y.sine.hi + (y.sine.lo + y.cosine.hi * beta_lo)};
+}
+
+// Step 2c.
+template <class L>
+[[gnu::always_inline]] inline carried_angle<L> rotated(const carried_angle<L>& v, const carried_angle<L>& step) {
+    return {mul_add<L>(v.c, step.c, -(v.s * step.s)), mul_add<L>(v.s, step.c, v.c * step.s)};
+}
+
+// Step 2d: c' and s' for the column's theta.
+template <class L>
+[[gnu::always_inline]] inline carried_angle<L> approximation_at(const carried_angle<L>& v, typename L::real eta) {
+    return {mul_add<L>(v.s, eta, v.c), mul_add<L>(-v.c, eta, v.s)};
+}
+
+// The column's terms as the plain loop forms them: each part in double
+// from the correctly rounded c*, s* and rounded to float.
+inline complex_value exact_term(complex_value value, const sine_cosine& y) {
+    const double re = value.re;
+    const double im = value.im;
+    return {static_cast<float>(re * y.c - im * y.s), static_cast<float>(re * y.s + im * y.c)};
+}
+
 // One time point's running sums in each lane.
 template <class L>
 struct lane_sums {
-    typename L::single re = L::single_zero();
-    typename L::single im = L::single_zero();
+    using single = typename L::single;
+    single re = L::single_zero();
+    single im = L::single_zero();
 
-    // Adds the term value * e^(+i theta) of one column, each part formed in
-    // double and rounded to float, then each sum rounded to float.
-    void add(complex_value value, const fast_result<L>& y) {
-        const typename L::real value_re = L::broadcast(value.re);
-        const typename L::real value_im = L::broadcast(value.im);
-        re = re + L::to_single(value_re * y.c - value_im * y.s);
-        im = im + L::to_single(value_re * y.s + value_im * y.c);
+    // Adds each lane's float terms, then rounds each sum to float.
+    void add(single term_re, single term_im) {
+        re = re + term_re;
+        im = im + term_im;
     }
 
     void store(complex_value* out) const {
@@ -68,90 +238,143 @@ struct lane_sums {
     }
 };
 
+// A column's float terms from the approximation, with the lanes that step
+// 1's test settles.
+template <class L>
+struct tested_terms {
+    typename L::single re;
+    typename L::single im;
+    unsigned settled;
+};
+
+template <class L>
+[[gnu::always_inline]] inline tested_terms<L> test_terms(complex_value value, double margin,
+                                                         const carried_angle<L>& y) {
+    using real = typename L::real;
+    const real a = L::broadcast(value.re);
+    const real b = L::broadcast(value.im);
+    const real e = L::broadcast(margin);
+    const real term_re = mul_add<L>(a, y.c, -(b * y.s));
+    const real term_im = mul_add<L>(a, y.s, b * y.c);
+    const typename L::single re_low = L::to_single(term_re - e);
+    const typename L::single im_low = L::to_single(term_im - e);
+    return {re_low, im_low, L::same_lanes(re_low, L::to_single(term_re + e), im_low, L::to_single(term_im + e))};
+}
+
+// The exact path for a column whose test left lanes unsettled. A few such
+// lanes (the usual case: a term that falls within the margin of a float's
+// rounding boundary, or a zero part at a multiple of pi / 2) are formed one
+// at a time; many (a column sent to the exact path as a whole) take the
+// sine-cosine's vector path for every lane.
+template <class L, class Slow>
+[[gnu::noinline]] void add_exact(lane_sums<L>& point, complex_value value, const tested_terms<L>& tested,
+                                 typename L::real theta, Slow slow, kernel_counts& counts) {
+    constexpr unsigned every_lane = (1U << L::width) - 1;
+    const unsigned unsettled = ~tested.settled & every_lane;
+    if (static_cast<std::size_t>(__builtin_popcount(unsettled)) > L::width / 4) {
+        const fast_result<L> y = settled_sincos<L>(theta, slow, counts.slow_calls);
+        const typename L::real value_re = L::broadcast(value.re);
+        const typename L::real value_im = L::broadcast(value.im);
+        point.add(L::to_single(value_re * y.c - value_im * y.s), L::to_single(value_re * y.s + value_im * y.c));
+        counts.exact_terms += L::width;
+        return;
+    }
+    float re[L::width];
+    float im[L::width];
+    double lane_theta[L::width];
+    L::store_single(re, tested.re);
+    L::store_single(im, tested.im);
+    L::store(lane_theta, theta);
+    for (std::size_t l = 0; l < L::width; ++l) {
+        if ((unsettled >> l & 1U) == 0) continue;
+        const fast_result<one_lane> fast = fast_sincos<one_lane>(lane_theta[l]);
+        const sine_cosine y =
+            fast.settled ? sine_cosine{fast.s, fast.c} : finish_lane(lane_theta[l], slow, counts.slow_calls);
+        const complex_value term = exact_term(value, y);
+        re[l] = term.re;
+        im[l] = term.im;
+        ++counts.exact_terms;
+    }
+    point.add(L::load_single(re), L::load_single(im));
+}
+
+// i * two_pi for the lanes' time points first, first + 1, ...; lanes past
+// the last time point take time point 0, whose angles are all 0.
+template <class L>
+inline typename L::real lane_bases(const time_point_problem& problem, std::size_t first) {
+    double lane_point[L::width];
+    for (std::size_t l = 0; l < L::width; ++l)
+        lane_point[l] = first + l < problem.n ? static_cast<double>(first + l) : 0.0;
+    return L::load(lane_point) * L::broadcast(problem.two_pi);
+}
+
 // The time points first ... first + width - 1, each summed over every
 // column.
 template <class L, class Slow>
-inline std::size_t time_point_lanes(const time_point_problem& problem, std::size_t first, complex_value* sums,
-                                    Slow slow) {
-    using real = typename L::real;
-    // i * two_pi, with i exact as a double.
-    const real base = (L::broadcast(static_cast<double>(first)) + L::iota()) * L::broadcast(problem.two_pi);
-    lane_sums<L> point;
-    std::size_t slow_calls = 0;
-    for (std::size_t k = 0; k < problem.n; ++k)
-        point.add(problem.spectrum[k],
-                  settled_sincos<L>(base * L::broadcast(problem.column_ratio[k]), slow, slow_calls));
-    point.store(sums);
-    return slow_calls;
-}
-
-// The chains o, 2o, 4o, ... below n of the odd time points
-// o = first_odd + 2l in lane l. Doubling a double is exact, so
-// theta(2i, k) = theta(i, 2k) bit for bit: the point 2^m o can take column
-// k from the chain's point 2^(m - t) o at column 2^t k, for the largest t
-// with 2^t k < n (and t <= m). Every angle the chain needs is therefore
-// the angle of o at some column, or of a later point 2^j o at a column
-// k' >= n / 2, and each is computed once: three quarters of the angles of
-// the time points one by one. Phase 0 runs over every column k' of o, and
-// phase j over the columns n / 2 <= k' < n of 2^j o; the sine and cosine
-// of (2^j o, k') go to every point 2^(j + t) o with 2^t dividing k', as its
-// column k' / 2^t. Each point thus receives its columns in ascending
-// order, and its sums are rounded exactly as the plain loop rounds them.
-// sums[m * width + l] receives the point 2^m o_l for m below
-// chain_levels(first_odd, n) (meaningless where that point is n or more).
-template <class L, class Slow>
-inline std::size_t chain_lanes(const time_point_problem& problem, std::size_t first_odd, complex_value* sums,
-                               Slow slow) {
-    using real = typename L::real;
+inline kernel_counts time_point_lanes(const time_point_problem& problem, std::size_t first, complex_value* sums,
+                                      Slow slow) {
+    constexpr unsigned every_lane = (1U << L::width) - 1;
     const std::size_t n = problem.n;
-    const std::size_t levels = chain_levels(first_odd, n);
-    std::array<lane_sums<L>, max_chain_levels> points{};
-    std::size_t slow_calls = 0;
-
-    double lane_point[L::width];
-    for (std::size_t l = 0; l < L::width; ++l) lane_point[l] = static_cast<double>(first_odd + 2 * l);
-    for (std::size_t j = 0; j < levels; ++j) {
-        // i * two_pi for i = 2^j o; lanes whose point lies beyond the
-        // response take an angle of point 1, which the fast path settles.
-        double lane_base[L::width];
-        for (std::size_t l = 0; l < L::width; ++l)
-            lane_base[l] = (lane_point[l] < static_cast<double>(n) ? lane_point[l] : 1.0) * problem.two_pi;
-        const real base = L::load(lane_base);
-        // The sums of 2^j o itself, every column's, stay in registers; the
-        // later points of the chain take the even columns.
-        lane_sums<L> own = points[j];
-        const std::size_t last = levels - 1;
-        for (std::size_t k = j == 0 ? 0 : (n + 1) / 2; k < n; ++k) {
-            const fast_result<L> y = settled_sincos<L>(base * L::broadcast(problem.column_ratio[k]), slow, slow_calls);
-            own.add(problem.spectrum[k], y);
-            if (k % 2 != 0 || j == last) continue;
-            if (k == 0) {
-                for (std::size_t m = j + 1; m < levels; ++m) points[m].add(problem.spectrum[0], y);
-                continue;
+    const typename L::real base = lane_bases<L>(problem, first);
+    const carried_angle<L> step = step_of<L>(base, n);
+    lane_sums<L> point;
+    kernel_counts counts;
+    for (std::size_t start = 0; start < n; start += restart_interval) {
+        const std::size_t end = n - start < restart_interval ? n : start + restart_interval;
+        carried_angle<L> v =
+            restart_at<L>(angle_at<L>(base, problem.column_ratio[start], problem.ratio_residual[start]));
+        for (std::size_t k = start; k < end; ++k) {
+            const column_angle<L> angle = angle_at<L>(base, problem.column_ratio[k], problem.ratio_residual[k]);
+            const tested_terms<L> terms =
+                test_terms<L>(problem.spectrum[k], problem.margin[k], approximation_at<L>(v, angle.eta));
+            if (terms.settled == every_lane) [[likely]] {
+                point.add(terms.re, terms.im);
+            } else {
+                add_exact<L>(point, problem.spectrum[k], terms, angle.theta, slow, counts);
             }
-            for (std::size_t m = j + 1, column = k / 2;; ++m, column /= 2) {
-                points[m].add(problem.spectrum[column], y);
-                if (m == last || column % 2 != 0) break;
-            }
+            v = rotated<L>(v, step);
         }
-        points[j] = own;
-        for (double& point : lane_point) point *= 2.0;
     }
-    for (std::size_t m = 0; m < levels; ++m) points[m].store(sums + m * L::width);
-    return slow_calls;
+    point.store(sums);
+    return counts;
 }
 
-// The kernels of lane type L, each angle the fast path leaves unsettled
-// finished by the multiword slow path.
+// The approximations c', s' of the time points first ... first + width - 1
+// at every column, as time_point_lanes forms them: out[k * width + l] for
+// lane l. For the tests that measure them against their bound.
+template <class L>
+inline void approximation_lanes(const time_point_problem& problem, std::size_t first, sine_cosine* out) {
+    const std::size_t n = problem.n;
+    const typename L::real base = lane_bases<L>(problem, first);
+    const carried_angle<L> step = step_of<L>(base, n);
+    for (std::size_t start = 0; start < n; start += restart_interval) {
+        const std::size_t end = n - start < restart_interval ? n : start + restart_interval;
+        carried_angle<L> v =
+            restart_at<L>(angle_at<L>(base, problem.column_ratio[start], problem.ratio_residual[start]));
+        for (std::size_t k = start; k < end; ++k) {
+            const column_angle<L> angle = angle_at<L>(base, problem.column_ratio[k], problem.ratio_residual[k]);
+            const carried_angle<L> y = approximation_at<L>(v, angle.eta);
+            double lane_c[L::width];
+            double lane_s[L::width];
+            L::store(lane_c, y.c);
+            L::store(lane_s, y.s);
+            for (std::size_t l = 0; l < L::width; ++l) out[k * L::width + l] = {lane_s[l], lane_c[l]};
+            v = rotated<L>(v, step);
+        }
+    }
+}
+
+// The kernels of lane type L, each angle the fast path of the sine-cosine
+// leaves unsettled finished by the multiword slow path.
 template <class L>
 struct kernels_of {
-    static std::size_t time_points(const time_point_problem& problem, std::size_t first, complex_value* sums) {
+    static kernel_counts time_points(const time_point_problem& problem, std::size_t first, complex_value* sums) {
         return time_point_lanes<L>(problem, first, sums, sincos_multiword);
     }
-    static std::size_t chains(const time_point_problem& problem, std::size_t first_odd, complex_value* sums) {
-        return chain_lanes<L>(problem, first_odd, sums, sincos_multiword);
+    static void approximations(const time_point_problem& problem, std::size_t first, sine_cosine* out) {
+        approximation_lanes<L>(problem, first, out);
     }
-    static lane_kernels table(sincos_path path) { return {path, L::width, time_points, chains}; }
+    static lane_kernels table(sincos_path path) { return {path, L::width, time_points, approximations}; }
 };
 
 }  // namespace

@@ -15,8 +15,9 @@
 //   lanes_set(m)               one bit per lane where m holds
 //   single_zero(), to_single(a), store_single(p, f)
 //                              floats: zeros, each double rounded, stored
-//   all_same(a, b, c, d)       a == b and c == d as floats in every lane
-//                              (-0 equals +0, a not-a-number nothing)
+//   load_single(p)             width floats from memory
+//   same_lanes(a, b, c, d)     one bit per lane where a == b and c == d as
+//                              floats (-0 equals +0, a not-a-number nothing)
 //
 // Everything here is in an anonymous namespace: the file is compiled once
 // for each instruction set, and no function built for one may be shared

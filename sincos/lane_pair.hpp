@@ -59,10 +59,10 @@ struct lane_pair {
     static unsigned lanes_set(mask m) { return L::lanes_set(m.a) | L::lanes_set(m.b) << L::width; }
     static single single_zero() { return {L::single_zero(), L::single_zero()}; }
     static single to_single(real x) { return {L::to_single(x.a), L::to_single(x.b)}; }
-    // Both halves' verdicts are formed before they are combined: one branch.
-    static bool all_same(single a, single b, single c, single d) {
-        return L::all_same(a.a, b.a, c.a, d.a) & L::all_same(a.b, b.b, c.b, d.b);
+    static unsigned same_lanes(single a, single b, single c, single d) {
+        return L::same_lanes(a.a, b.a, c.a, d.a) | L::same_lanes(a.b, b.b, c.b, d.b) << L::width;
     }
+    static single load_single(const float* p) { return {L::load_single(p), L::load_single(p + L::width)}; }
     static void store_single(float* p, single x) {
         L::store_single(p, x.a);
         L::store_single(p + L::width, x.b);

@@ -37,7 +37,8 @@ struct one_lane {
     static unsigned lanes_set(mask m) { return m ? 1U : 0U; }
     static single single_zero() { return 0.0F; }
     static single to_single(real a) { return static_cast<float>(a); }
-    static bool all_same(single a, single b, single c, single d) { return a == b && c == d; }
+    static unsigned same_lanes(single a, single b, single c, single d) { return a == b && c == d ? 1U : 0U; }
+    static single load_single(const float* p) { return *p; }
     static void store_single(float* p, single a) { *p = a; }
 };
 

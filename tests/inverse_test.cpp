@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
+
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,10 +24,6 @@ namespace zelvane {
 namespace {
 
 using testing::memory_console;
-
-std::uint64_t bits(complex_value v) {
-    return (std::uint64_t{std::bit_cast<std::uint32_t>(v.re)} << 32) | std::bit_cast<std::uint32_t>(v.im);
-}
 
 std::vector<complex_value> random_spectrum(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
@@ -53,29 +55,162 @@ TEST(InverseAngles, DoubledIndexIsDoubledColumn) {
     }
 }
 
+// The processor's flush-to-zero modes (x86's flush to zero and denormals
+// are zero, AArch64's FZ), where it has them.
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr unsigned flush_bits = 0x8040;
+void set_flush_to_zero(bool on) { _mm_setcsr(on ? _mm_getcsr() | flush_bits : _mm_getcsr() & ~flush_bits); }
+bool flush_to_zero() { return (_mm_getcsr() & flush_bits) == flush_bits; }
+#elif defined(__aarch64__)
+constexpr unsigned long long flush_bit = 1ULL << 24;
+unsigned long long fpcr() {
+    unsigned long long value = 0;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(value));
+    return value;
+}
+void set_flush_to_zero(bool on) {
+    const unsigned long long value = on ? fpcr() | flush_bit : fpcr() & ~flush_bit;
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(value));
+}
+bool flush_to_zero() { return (fpcr() & flush_bit) != 0; }
+#else
+bool flushing = false;
+void set_flush_to_zero(bool on) { flushing = on; }
+bool flush_to_zero() { return flushing; }
+#endif
+
+// Spectra that reach every branch of the float-level test: values it
+// settles, zero parts that leave terms near 1e-16 at multiples of pi / 2,
+// values whose terms overflow or are not numbers, and subnormal values.
+struct spectrum_case {
+    const char* name;
+    std::vector<complex_value> (*make)(std::size_t n);
+};
+
+std::vector<complex_value> with_parts(std::size_t n, unsigned seed, float (*change)(float value, std::mt19937& rng)) {
+    std::vector<complex_value> spectrum = random_spectrum(n, seed);
+    std::mt19937 rng(seed + 1);
+    for (auto& v : spectrum) {
+        v.re = change(v.re, rng);
+        v.im = change(v.im, rng);
+    }
+    return spectrum;
+}
+
+const spectrum_case spectrum_cases[] = {
+    {"random", [](std::size_t n) { return random_spectrum(n, static_cast<unsigned>(n)); }},
+    {"real",
+     [](std::size_t n) {
+         std::vector<complex_value> spectrum = random_spectrum(n, 1);
+         for (auto& v : spectrum) v.im = 0.0F;
+         return spectrum;
+     }},
+    {"imaginary",
+     [](std::size_t n) {
+         std::vector<complex_value> spectrum = random_spectrum(n, 2);
+         for (auto& v : spectrum) v.re = 0.0F;
+         return spectrum;
+     }},
+    {"scattered zeros",
+     [](std::size_t n) {
+         return with_parts(n, 3, [](float v, std::mt19937& rng) { return rng() % 3 == 0 ? 0.0F : v; });
+     }},
+    {"infinities and not-a-numbers",
+     [](std::size_t n) {
+         return with_parts(n, 4, [](float v, std::mt19937& rng) {
+             switch (rng() % 16) {
+                 case 0:
+                     return std::numeric_limits<float>::infinity();
+                 case 1:
+                     return -std::numeric_limits<float>::infinity();
+                 case 2:
+                     return std::numeric_limits<float>::quiet_NaN();
+                 default:
+                     return v;
+             }
+         });
+     }},
+    {"near the float range's top",
+     [](std::size_t n) { return with_parts(n, 5, [](float v, std::mt19937&) { return v * 1e37F; }); }},
+    {"subnormal",
+     [](std::size_t n) {
+         return with_parts(n, 6, [](float v, std::mt19937& rng) { return rng() % 2 == 0 ? v * 1e-40F : v * 1e-30F; });
+     }},
+};
+
+// Bits, or any not-a-number for a not-a-number: the sums of values that
+// are not numbers give not-a-numbers, and every one reads -1.#IND.
+bool same_sums(complex_value a, complex_value b) {
+    const auto same = [](float x, float y) {
+        return std::isnan(x) ? std::isnan(y) : std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
+    };
+    return same(a.re, b.re) && same(a.im, b.im);
+}
+
 TEST(InverseSums, EveryPathMatchesThePlainLoop) {
-    // Sizes around the chains' edges: odd and even n, powers of two and
-    // their neighbours, and more time points than one vector of lanes.
-    for (const std::size_t n : {0U, 1U, 2U, 3U, 5U, 8U, 17U, 31U, 32U, 33U, 127U, 1024U, 2500U}) {
-        const std::vector<complex_value> spectrum = random_spectrum(n, static_cast<unsigned>(n));
-        const std::vector<complex_value> plain = reference::plain_inverse_sums(spectrum);
-        for (const unsigned threads : {1U, 2U, 5U}) {
-            for (const sincos_path path : available_sincos_paths()) {
-                for (const bool share_chain : {false, true}) {
-                    // Every time point arrives once, in time order, with the
-                    // bits of the plain loop.
-                    std::size_t expected_next = 0;
-                    inverse_sums(spectrum, {threads, path, share_chain}, [&](std::size_t i, complex_value sums) {
-                        ASSERT_EQ(i, expected_next++);
-                        ASSERT_EQ(bits(sums), bits(plain[i]))
-                            << "n=" << n << " threads=" << threads << " path=" << path_name(path)
-                            << " chain=" << share_chain << " i=" << i;
-                    });
-                    EXPECT_EQ(expected_next, n);
+    // Sizes around a vector of lanes, the rotation's restarts (64 columns)
+    // and odd and even n.
+    for (const spectrum_case& kind : spectrum_cases) {
+        for (const std::size_t n : {0U, 1U, 2U, 3U, 5U, 8U, 17U, 32U, 33U, 63U, 64U, 65U, 127U, 200U, 1024U, 2500U}) {
+            const std::vector<complex_value> spectrum = kind.make(n);
+            const std::vector<complex_value> plain = reference::plain_inverse_sums(spectrum);
+            for (const unsigned threads : {1U, 2U}) {
+                for (const sincos_path path : available_sincos_paths()) {
+                    // The float-level test alone, a random share of the
+                    // columns on the exact path, and every column there.
+                    for (const double exact_share : {0.0, 0.3, 1.0}) {
+                        // Every time point arrives once, in time order, with
+                        // the plain loop's bits.
+                        std::size_t expected_next = 0;
+                        inverse_sums(spectrum, {threads, path, exact_share}, [&](std::size_t i, complex_value sums) {
+                            ASSERT_EQ(i, expected_next++);
+                            ASSERT_TRUE(same_sums(sums, plain[i]))
+                                << kind.name << " n=" << n << " threads=" << threads << " path=" << path_name(path)
+                                << " exact_share=" << exact_share << " i=" << i << ": " << sums.re << ' ' << sums.im
+                                << " against " << plain[i].re << ' ' << plain[i].im;
+                        });
+                        EXPECT_EQ(expected_next, n);
+                    }
                 }
             }
         }
     }
+}
+
+// The approximation settles nearly every term of a random spectrum; a bound
+// that had grown loose would still give the right bits, only slowly.
+TEST(InverseSums, FewTermsTakeTheExactPath) {
+    const std::size_t n = 3000;
+    const std::vector<complex_value> spectrum = random_spectrum(n, 12);
+    for (const sincos_path path : available_sincos_paths()) {
+        const inverse_counts counts = inverse_sums(spectrum, {1, path, 0.0}, [](std::size_t, complex_value) {});
+        EXPECT_LT(static_cast<double>(counts.exact_terms), 1e-4 * static_cast<double>(n * n)) << path_name(path);
+    }
+}
+
+// The test's bound assumes rounding to nearest with subnormal numbers kept;
+// the sums set that up for themselves and give the caller's environment
+// back.
+TEST(InverseSums, IgnoreTheCallersRoundingAndFlushing) {
+    const std::vector<complex_value> spectrum = spectrum_cases[6].make(300);
+    const std::vector<complex_value> plain = reference::plain_inverse_sums(spectrum);
+    std::fenv_t saved;
+    std::fegetenv(&saved);
+    for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        set_flush_to_zero(true);
+        for (const unsigned threads : {1U, 2U}) {
+            for (const sincos_path path : available_sincos_paths()) {
+                const std::vector<complex_value> sums = inverse_sums(spectrum, {threads, path, 0.0});
+                for (std::size_t i = 0; i < sums.size(); ++i)
+                    ASSERT_TRUE(same_sums(sums[i], plain[i])) << mode << ' ' << path_name(path) << " i=" << i;
+            }
+        }
+        EXPECT_EQ(std::fegetround(), mode);
+        EXPECT_TRUE(flush_to_zero());
+        set_flush_to_zero(false);
+    }
+    std::fesetenv(&saved);
 }
 
 TEST(InverseSums, CloseToTheExactTransform) {

@@ -37,6 +37,13 @@
 //    rounding to nearest), so either zero serves. An infinite or
 //    not-a-number part of the value makes E infinite or not-a-number, the
 //    ends differ, and the column takes the exact path.
+//    1b. The same holds one step on: float addition rounds monotonely, so
+//    the new sum lies between sum + float(RN(t - E)) and
+//    sum + float(RN(t + E)), each added in float; where those are the same
+//    float, it is the new sum, whichever float the term is. That settles a
+//    term far below the sum's last bit, such as a sine near 10^-16 times a
+//    value (a sum that starts at +0 is never -0, so a zero of either sign
+//    gives the same sum here too).
 //    The products cannot underflow: |a|, |b| >= 2^-149 where nonzero, and
 //    |c*|, |s*| > 2^-80 where nonzero for every angle below 2^20.
 // 2. The approximation: a rotation along k. For the time point's
@@ -83,10 +90,12 @@
 //    margin is (|a| + |b|) (198.39u + 4.5u + tiny) <= 202.9u (|a| + |b|).
 //    E = fl(|a| + |b|) 2^-45 = 256u fl(|a| + |b|) covers it with room for
 //    the rounding of |a| + |b| (the power of two multiplies exactly).
-//    Terms that fail the test: about 10^-6 of them on random spectra; where
-//    theta is a multiple of pi / 2 (4ik = 0 mod n) and a part of the value
-//    is zero, the term hangs on a sine or cosine near 10^-16, which an
-//    absolute bound cannot settle, and those columns take the exact path.
+//    Terms that fail step 1: about 10^-6 of them on random spectra, and
+//    where theta is a multiple of pi / 2 (4ik = 0 mod n) and a part of the
+//    value is zero, the term hangs on a sine or cosine near 10^-16 that an
+//    absolute bound cannot settle. Step 1b settles nearly all of those; the
+//    exact path forms about 10^-7 of the terms of a random spectrum and
+//    10^-4 of a real one (n = 20,000).
 #pragma once
 
 #include <cstddef>
@@ -238,12 +247,14 @@ struct lane_sums {
     }
 };
 
-// A column's float terms from the approximation, with the lanes that step
-// 1's test settles.
+// A column's float terms from the approximation: the floats of both ends
+// of the margin, and the lanes where they are the same (step 1).
 template <class L>
 struct tested_terms {
-    typename L::single re;
-    typename L::single im;
+    typename L::single re_low;
+    typename L::single re_high;
+    typename L::single im_low;
+    typename L::single im_high;
     unsigned settled;
 };
 
@@ -256,21 +267,34 @@ template <class L>
     const real e = L::broadcast(margin);
     const real term_re = mul_add<L>(a, y.c, -(b * y.s));
     const real term_im = mul_add<L>(a, y.s, b * y.c);
-    const typename L::single re_low = L::to_single(term_re - e);
-    const typename L::single im_low = L::to_single(term_im - e);
-    return {re_low, im_low, L::same_lanes(re_low, L::to_single(term_re + e), im_low, L::to_single(term_im + e))};
+    tested_terms<L> t{L::to_single(term_re - e), L::to_single(term_re + e), L::to_single(term_im - e),
+                      L::to_single(term_im + e), 0};
+    t.settled = L::same_lanes(t.re_low, t.re_high, t.im_low, t.im_high);
+    return t;
 }
 
-// The exact path for a column whose test left lanes unsettled. A few such
-// lanes (the usual case: a term that falls within the margin of a float's
-// rounding boundary, or a zero part at a multiple of pi / 2) are formed one
-// at a time; many (a column sent to the exact path as a whole) take the
-// sine-cosine's vector path for every lane.
+// A column whose terms step 1 left unsettled in some lanes. Step 1b: float
+// addition is monotone too, so where sum + low and sum + high are the same
+// float, that is the new sum whichever float the term is (a term near
+// 10^-16 beside a sum near 1, say). The rest take the exact path: a few
+// lanes (a term within the margin of a float's rounding boundary, or a zero
+// part at a multiple of pi / 2 while the sum is still small) one at a time,
+// many (a column sent to the exact path as a whole) in the sine-cosine's
+// vector path.
 template <class L, class Slow>
-[[gnu::noinline]] void add_exact(lane_sums<L>& point, complex_value value, const tested_terms<L>& tested,
-                                 typename L::real theta, Slow slow, kernel_counts& counts) {
+[[gnu::noinline]] void add_unsettled(lane_sums<L>& point, complex_value value, const tested_terms<L>& tested,
+                                     typename L::real theta, Slow slow, kernel_counts& counts) {
+    using single = typename L::single;
     constexpr unsigned every_lane = (1U << L::width) - 1;
-    const unsigned unsettled = ~tested.settled & every_lane;
+    const single re_low = point.re + tested.re_low;
+    const single im_low = point.im + tested.im_low;
+    const unsigned unsettled =
+        ~L::same_lanes(re_low, point.re + tested.re_high, im_low, point.im + tested.im_high) & every_lane;
+    if (unsettled == 0) {
+        point.re = re_low;
+        point.im = im_low;
+        return;
+    }
     if (static_cast<std::size_t>(__builtin_popcount(unsettled)) > L::width / 4) {
         const fast_result<L> y = settled_sincos<L>(theta, slow, counts.slow_calls);
         const typename L::real value_re = L::broadcast(value.re);
@@ -279,11 +303,15 @@ template <class L, class Slow>
         counts.exact_terms += L::width;
         return;
     }
-    float re[L::width];
-    float im[L::width];
+    float sum_re[L::width];
+    float sum_im[L::width];
+    float new_re[L::width];
+    float new_im[L::width];
     double lane_theta[L::width];
-    L::store_single(re, tested.re);
-    L::store_single(im, tested.im);
+    L::store_single(sum_re, point.re);
+    L::store_single(sum_im, point.im);
+    L::store_single(new_re, re_low);
+    L::store_single(new_im, im_low);
     L::store(lane_theta, theta);
     for (std::size_t l = 0; l < L::width; ++l) {
         if ((unsettled >> l & 1U) == 0) continue;
@@ -291,11 +319,12 @@ template <class L, class Slow>
         const sine_cosine y =
             fast.settled ? sine_cosine{fast.s, fast.c} : finish_lane(lane_theta[l], slow, counts.slow_calls);
         const complex_value term = exact_term(value, y);
-        re[l] = term.re;
-        im[l] = term.im;
+        new_re[l] = sum_re[l] + term.re;
+        new_im[l] = sum_im[l] + term.im;
         ++counts.exact_terms;
     }
-    point.add(L::load_single(re), L::load_single(im));
+    point.re = L::load_single(new_re);
+    point.im = L::load_single(new_im);
 }
 
 // i * two_pi for the lanes' time points first, first + 1, ...; lanes past
@@ -328,9 +357,9 @@ inline kernel_counts time_point_lanes(const time_point_problem& problem, std::si
             const tested_terms<L> terms =
                 test_terms<L>(problem.spectrum[k], problem.margin[k], approximation_at<L>(v, angle.eta));
             if (terms.settled == every_lane) [[likely]] {
-                point.add(terms.re, terms.im);
+                point.add(terms.re_low, terms.im_low);
             } else {
-                add_exact<L>(point, problem.spectrum[k], terms, angle.theta, slow, counts);
+                add_unsettled<L>(point, problem.spectrum[k], terms, angle.theta, slow, counts);
             }
             v = rotated<L>(v, step);
         }

@@ -111,6 +111,15 @@ const spectrum_case spectrum_cases[] = {
          for (auto& v : spectrum) v.re = 0.0F;
          return spectrum;
      }},
+    // Real values in every tenth column: the imaginary sums stay zero, so
+    // at a multiple of pi / 2 neither test settles the term, and at column
+    // 10 (n = 200) that is so in every fifth lane only.
+    {"real, every tenth column",
+     [](std::size_t n) {
+         std::vector<complex_value> spectrum = random_spectrum(n, 7);
+         for (std::size_t k = 0; k < n; ++k) spectrum[k] = {k % 10 == 0 ? spectrum[k].re : 0.0F, 0.0F};
+         return spectrum;
+     }},
     {"scattered zeros",
      [](std::size_t n) {
          return with_parts(n, 3, [](float v, std::mt19937& rng) { return rng() % 3 == 0 ? 0.0F : v; });
@@ -192,7 +201,7 @@ TEST(InverseSums, FewTermsTakeTheExactPath) {
 // the sums set that up for themselves and give the caller's environment
 // back.
 TEST(InverseSums, IgnoreTheCallersRoundingAndFlushing) {
-    const std::vector<complex_value> spectrum = spectrum_cases[6].make(300);
+    const std::vector<complex_value> spectrum = spectrum_cases[7].make(300);
     const std::vector<complex_value> plain = reference::plain_inverse_sums(spectrum);
     std::fenv_t saved;
     std::fegetenv(&saved);

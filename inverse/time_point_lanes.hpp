@@ -28,7 +28,8 @@
 //                                                 each
 //      |(a c* - b s*) - (a c' - b s')| <= (|a| + |b|) (delta + u / 2)
 //    so |d* - t| <= (|a| + |b|) (delta + 4.5u + 3u^2 + 2.1 u delta), with d*
-//    the plain loop's double term. With E at least that: RN and the float
+//    the plain loop's double term (gappa: <= 210u (|a| + |b|) for
+//    delta = 199u, tools/inverse_float_test.g). With E at least that: RN and the float
 //    rounding are monotone and d* is a double, so
 //        float(RN(t - E)) <= float(d*) <= float(RN(t + E)),
 //    and where the two ends are the same float, that float is the term.
@@ -64,13 +65,16 @@
 //         S = sh + (sl + ch eta)     sin(theta + eta) likewise
 //       each component: final rounding u / 2, eta^2 / 2 <= 2^-67.3, the
 //       pairs 2^-74.4, the inner roundings 2^-85: <= 2^-54 (1 + 2^-13), so
-//         e_restart <= sqrt 2 2^-54 (1 + 2^-13) <= 0.7072 u.
+//         e_restart <= sqrt 2 2^-54 (1 + 2^-13) <= 0.7072 u
+//       (gappa: each component <= 2^-54 (1 + 2^-13.19),
+//       tools/inverse_restart.g).
 //    b. The step constants, once a time point: beta_hi = fl(B / n), its
 //       remainder B - n beta_hi exact, beta_lo = that / n (error
 //       u |beta_lo| <= 2^-103.3), and from the fast path's pairs of beta_hi
 //         c_beta = ch + (cl - sh beta_lo),  s_beta = sh + (sl + ch beta_lo):
 //       u / 2 final rounding, 2^-74.4 the pairs, beta_lo^2 / 2 <= 2^-101:
-//         |c_beta - cos beta|, |s_beta - sin beta| <= 2^-54 (1 + 2^-20).
+//         |c_beta - cos beta|, |s_beta - sin beta| <= 2^-54 (1 + 2^-20)
+//       (gappa: tools/inverse_step_constants.g).
 //    c. Each step (C, S) <- (C c_beta - S s_beta, S c_beta + C s_beta):
 //       the constants' error is a scaled rotation of 2-norm
 //       <= sqrt 2 2^-54 (1 + 2^-20) <= 0.7072 u (times |(C, S)| <= 1 + 2^-40);
@@ -78,7 +82,10 @@
 //       2-norm <= 2u (1 + 2^-40); not fused, one more product each,
 //       2-norm <= (1 + sqrt 2) u (1 + 2^-40) <= 2.4143 u (1 + 2^-40).
 //       A rotation keeps the error's norm, so each step adds at most
-//         sigma = 3.1216 u.
+//         sigma = 3.1216 u
+//       (gappa: the constants' part <= 0.70720u, the roundings <= 2.3585u
+//       not fused and <= 2.2361u fused, tools/inverse_rotation.g and
+//       tools/inverse_rotation_fused.g: 3.0657u in all).
 //    d. The output for theta_k after m steps from the restart:
 //         c' = C + S eta,   s' = S - C eta
 //       (cos(phi - eta) = cos phi + sin phi eta to eta^2 / 2): the carried
@@ -86,7 +93,9 @@
 //       roundings u |c'| + u |S eta| (one fewer fused):
 //         delta_m <= (0.7072 u + m sigma) (1 + 2^-33) + u (1 + 2^-14)
 //                    + 2^-67.3.
-//    With restart_interval = 64, m <= 63: delta <= 198.39 u, and the test's
+//    With restart_interval = 64, m <= 63: delta <= 198.39 u (gappa, from
+//    the carried error and the output's roundings: tools/inverse_output.g),
+//    and the test's
 //    margin is (|a| + |b|) (198.39u + 4.5u + tiny) <= 202.9u (|a| + |b|).
 //    E = fl(|a| + |b|) 2^-45 = 256u fl(|a| + |b|) covers it with room for
 //    the rounding of |a| + |b| (the power of two multiplies exactly).

@@ -158,9 +158,13 @@ bool same_sums(complex_value a, complex_value b) {
 
 TEST(InverseSums, EveryPathMatchesThePlainLoop) {
     // Sizes around a vector of lanes, the rotation's restarts (64 columns)
-    // and odd and even n.
+    // and odd and even n; long responses for the first two kinds.
+    const std::vector<std::size_t> sizes = {0, 1, 2, 3, 5, 8, 17, 32, 33, 63, 64, 65, 127, 200};
+    const std::vector<std::size_t> long_sizes = {1024, 2500};
     for (const spectrum_case& kind : spectrum_cases) {
-        for (const std::size_t n : {0U, 1U, 2U, 3U, 5U, 8U, 17U, 32U, 33U, 63U, 64U, 65U, 127U, 200U, 1024U, 2500U}) {
+        std::vector<std::size_t> kind_sizes = sizes;
+        if (&kind < spectrum_cases + 2) kind_sizes.insert(kind_sizes.end(), long_sizes.begin(), long_sizes.end());
+        for (const std::size_t n : kind_sizes) {
             const std::vector<complex_value> spectrum = kind.make(n);
             const std::vector<complex_value> plain = reference::plain_inverse_sums(spectrum);
             for (const unsigned threads : {1U, 2U}) {

@@ -11,29 +11,27 @@
 
 namespace zelvane {
 
-// What the sums of one time point need, per column k = 0 ... n - 1.
+// What the sums of one time point need of column k, side by side in memory.
+struct column_inputs {
+    double ratio;     // q_k = fl(k / n)
+    double residual;  // k / n - q_k, to within 2^-53 of itself
+    // The float-level test's margin: fl(|re_k| + |im_k|) 2^-45, or
+    // infinite for a column sent to the exact path whatever the test would
+    // say.
+    double margin;
+    double re;  // the value, widened
+    double im;
+};
+
 struct time_point_problem {
-    const complex_value* spectrum = nullptr;  // the values
-    const double* column_ratio = nullptr;     // q_k = fl(k / n)
-    const double* ratio_residual = nullptr;   // k / n - q_k, to within 2^-53 of itself
-    // The float-level test's margin per unit of the approximation's bound:
-    // fl(|re_k| + |im_k|) 2^-45, or infinite for a column sent to the exact
-    // path whatever the test would say.
-    const double* margin = nullptr;
+    const column_inputs* columns = nullptr;  // n of them
     std::size_t n = 0;
     double two_pi = 0.0;
 };
 
-// The per-column inputs of the kernels for a spectrum, and the problem
-// they make with it. exact_share is inverse_options' (inverse.hpp).
-struct column_tables {
-    std::vector<double> ratio;
-    std::vector<double> residual;
-    std::vector<double> margin;
-
-    column_tables(std::span<const complex_value> spectrum, double exact_share);
-    time_point_problem problem(std::span<const complex_value> spectrum) const;
-};
+// The inputs of every column of a spectrum; exact_share is
+// inverse_options' (inverse.hpp).
+std::vector<column_inputs> column_inputs_of(std::span<const complex_value> spectrum, double exact_share);
 
 // The largest n for which the approximation's bound holds (theta < 2^19.66);
 // above it every column takes the exact path.

@@ -72,31 +72,28 @@ std::uint64_t mixed(std::uint64_t k) {
 
 }  // namespace
 
-column_tables::column_tables(std::span<const complex_value> spectrum, double exact_share) {
+std::vector<column_inputs> column_inputs_of(std::span<const complex_value> spectrum, double exact_share) {
     const std::size_t n = spectrum.size();
-    ratio.resize(n);
-    residual.resize(n);
-    margin.resize(n);
+    std::vector<column_inputs> columns(n);
     const double rows = static_cast<double>(n);
     const bool approximated = n <= approximated_rows;
     for (std::size_t k = 0; k < n; ++k) {
-        const double column = static_cast<double>(k);
-        ratio[k] = column / rows;
+        column_inputs& column = columns[k];
+        const double index = static_cast<double>(k);
+        column.ratio = index / rows;
         // k - n q exactly: n q = p + e by Dekker's product, k - p is exact as
         // p is within a rounding of k, and k - n q, the remainder of a
         // correctly rounded quotient, is a double.
-        const pair_of<one_lane> product = two_product<one_lane>(rows, ratio[k]);
-        residual[k] = ((column - product.hi) - product.lo) / rows;
+        const pair_of<one_lane> product = two_product<one_lane>(rows, column.ratio);
+        column.residual = ((index - product.hi) - product.lo) / rows;
+        column.re = spectrum[k].re;
+        column.im = spectrum[k].im;
         const bool forced =
             exact_share >= 1.0 || (exact_share > 0.0 && static_cast<double>(mixed(k)) < exact_share * 0x1p64);
-        margin[k] = approximated && !forced
-                        ? (std::fabs(double{spectrum[k].re}) + std::fabs(double{spectrum[k].im})) * 0x1p-45
-                        : std::numeric_limits<double>::infinity();
+        column.margin = approximated && !forced ? (std::fabs(column.re) + std::fabs(column.im)) * 0x1p-45
+                                                : std::numeric_limits<double>::infinity();
     }
-}
-
-time_point_problem column_tables::problem(std::span<const complex_value> spectrum) const {
-    return {spectrum.data(), ratio.data(), residual.data(), margin.data(), spectrum.size(), two_pi()};
+    return columns;
 }
 
 const lane_kernels& kernels_for(sincos_path path) {
@@ -116,9 +113,11 @@ inverse_options default_inverse_options() { return {usable_cpu_count(), availabl
 
 inverse_counts inverse_sums(std::span<const complex_value> spectrum, const inverse_options& options,
                             const time_point_sink& sink) {
+    // The columns' inputs and every thread's sums alike.
+    const default_float_environment environment;
     const std::size_t n = spectrum.size();
-    const column_tables columns(spectrum, options.exact_share);
-    const time_point_problem problem = columns.problem(spectrum);
+    const std::vector<column_inputs> columns = column_inputs_of(spectrum, options.exact_share);
+    const time_point_problem problem{columns.data(), n, two_pi()};
     const lane_kernels& kernels = kernels_for(options.path);
     const std::size_t width = kernels.width;
 
@@ -127,7 +126,7 @@ inverse_counts inverse_sums(std::span<const complex_value> spectrum, const inver
     const std::size_t items = (n + width - 1) / width;
     std::atomic<std::size_t> next_item{0};
     const auto worker = [&] {
-        const default_float_environment environment;
+        const default_float_environment thread_environment;
         std::array<complex_value, max_width> sums{};
         std::vector<finished_point> points;
         for (std::size_t item = next_item++; item < items; item = next_item++) {

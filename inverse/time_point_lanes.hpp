@@ -181,13 +181,13 @@ struct column_angle {
 };
 
 template <class L>
-[[gnu::always_inline]] inline column_angle<L> angle_at(typename L::real base, double ratio, double residual) {
-    const typename L::real q = L::broadcast(ratio);
+[[gnu::always_inline]] inline column_angle<L> angle_at(typename L::real base, const column_inputs& column) {
+    const typename L::real q = L::broadcast(column.ratio);
     const typename L::real theta = base * q;
     if constexpr (L::fused) {
-        return {theta, L::fma(base, L::broadcast(residual), L::fma(base, q, -theta))};
+        return {theta, L::fma(base, L::broadcast(column.residual), L::fma(base, q, -theta))};
     } else {
-        return {theta, product_error<L>(base, q, theta) + base * L::broadcast(residual)};
+        return {theta, product_error<L>(base, q, theta) + base * L::broadcast(column.residual)};
     }
 }
 
@@ -228,7 +228,7 @@ template <class L>
 
 // The column's terms as the plain loop forms them: each part in double
 // from the correctly rounded c*, s* and rounded to float.
-inline complex_value exact_term(complex_value value, const sine_cosine& y) {
+inline complex_value exact_term(const column_inputs& value, const sine_cosine& y) {
     const double re = value.re;
     const double im = value.im;
     return {static_cast<float>(re * y.c - im * y.s), static_cast<float>(re * y.s + im * y.c)};
@@ -257,53 +257,40 @@ struct lane_sums {
 };
 
 // A column's float terms from the approximation: the floats of both ends
-// of the margin, and the lanes where they are the same (step 1).
+// of the margin, and whether they are the same in every lane (step 1).
 template <class L>
 struct tested_terms {
     typename L::single re_low;
     typename L::single re_high;
     typename L::single im_low;
     typename L::single im_high;
-    unsigned settled;
+    bool settled;
 };
 
 template <class L>
-[[gnu::always_inline]] inline tested_terms<L> test_terms(complex_value value, double margin,
-                                                         const carried_angle<L>& y) {
+[[gnu::always_inline]] inline tested_terms<L> test_terms(const column_inputs& value, const carried_angle<L>& y) {
     using real = typename L::real;
     const real a = L::broadcast(value.re);
     const real b = L::broadcast(value.im);
-    const real e = L::broadcast(margin);
+    const real e = L::broadcast(value.margin);
     const real term_re = mul_add<L>(a, y.c, -(b * y.s));
     const real term_im = mul_add<L>(a, y.s, b * y.c);
     tested_terms<L> t{L::to_single(term_re - e), L::to_single(term_re + e), L::to_single(term_im - e),
-                      L::to_single(term_im + e), 0};
-    t.settled = L::same_lanes(t.re_low, t.re_high, t.im_low, t.im_high);
+                      L::to_single(term_im + e), false};
+    t.settled = L::all_same(t.re_low, t.re_high, t.im_low, t.im_high);
     return t;
 }
 
-// A column whose terms step 1 left unsettled in some lanes. Step 1b: float
-// addition is monotone too, so where sum + low and sum + high are the same
-// float, that is the new sum whichever float the term is (a term near
-// 10^-16 beside a sum near 1, say). The rest take the exact path: a few
-// lanes (a term within the margin of a float's rounding boundary, or a zero
-// part at a multiple of pi / 2 while the sum is still small) one at a time,
-// many (a column sent to the exact path as a whole) in the sine-cosine's
-// vector path.
+// The exact path, for the lanes of a column that neither step 1 nor step 1b
+// settled: a few such lanes (a term within the margin of a float's rounding
+// boundary, or a zero part at a multiple of pi / 2 while the sum is still
+// small) one at a time, many (a column sent to the exact path as a whole)
+// in the sine-cosine's vector path. `low` holds sum + float(t - E) in each
+// lane, the new sum where step 1b holds.
 template <class L, class Slow>
-[[gnu::noinline]] void add_unsettled(lane_sums<L>& point, complex_value value, const tested_terms<L>& tested,
-                                     typename L::real theta, Slow slow, kernel_counts& counts) {
-    using single = typename L::single;
-    constexpr unsigned every_lane = (1U << L::width) - 1;
-    const single re_low = point.re + tested.re_low;
-    const single im_low = point.im + tested.im_low;
-    const unsigned unsettled =
-        ~L::same_lanes(re_low, point.re + tested.re_high, im_low, point.im + tested.im_high) & every_lane;
-    if (unsettled == 0) {
-        point.re = re_low;
-        point.im = im_low;
-        return;
-    }
+[[gnu::noinline, gnu::cold]] void add_exact(lane_sums<L>& point, const column_inputs& value, unsigned unsettled,
+                                            const lane_sums<L>& low, typename L::real theta, Slow slow,
+                                            kernel_counts& counts) {
     if (static_cast<std::size_t>(__builtin_popcount(unsettled)) > L::width / 4) {
         const fast_result<L> y = settled_sincos<L>(theta, slow, counts.slow_calls);
         const typename L::real value_re = L::broadcast(value.re);
@@ -319,8 +306,8 @@ template <class L, class Slow>
     double lane_theta[L::width];
     L::store_single(sum_re, point.re);
     L::store_single(sum_im, point.im);
-    L::store_single(new_re, re_low);
-    L::store_single(new_im, im_low);
+    L::store_single(new_re, low.re);
+    L::store_single(new_im, low.im);
     L::store(lane_theta, theta);
     for (std::size_t l = 0; l < L::width; ++l) {
         if ((unsettled >> l & 1U) == 0) continue;
@@ -334,6 +321,29 @@ template <class L, class Slow>
     }
     point.re = L::load_single(new_re);
     point.im = L::load_single(new_im);
+}
+
+// Adds a column's terms: step 1, else step 1b (float addition is monotone
+// too, so where sum + low and sum + high are the same float, that is the
+// new sum whichever float the term is; lanes that step 1 settled agree
+// either way), else the exact path.
+template <class L, class Slow>
+[[gnu::always_inline]] inline void add_column(lane_sums<L>& point, const column_inputs& value,
+                                              const tested_terms<L>& terms, typename L::real theta, Slow slow,
+                                              kernel_counts& counts) {
+    if (terms.settled) [[likely]] {
+        point.add(terms.re_low, terms.im_low);
+        return;
+    }
+    const lane_sums<L> low{point.re + terms.re_low, point.im + terms.im_low};
+    const typename L::single re_high = point.re + terms.re_high;
+    const typename L::single im_high = point.im + terms.im_high;
+    if (L::all_same(low.re, re_high, low.im, im_high)) [[likely]] {
+        point = low;
+        return;
+    }
+    constexpr unsigned every_lane = (1U << L::width) - 1;
+    add_exact<L>(point, value, ~L::same_lanes(low.re, re_high, low.im, im_high) & every_lane, low, theta, slow, counts);
 }
 
 // i * two_pi for the lanes' time points first, first + 1, ...; lanes past
@@ -351,7 +361,6 @@ inline typename L::real lane_bases(const time_point_problem& problem, std::size_
 template <class L, class Slow>
 inline kernel_counts time_point_lanes(const time_point_problem& problem, std::size_t first, complex_value* sums,
                                       Slow slow) {
-    constexpr unsigned every_lane = (1U << L::width) - 1;
     const std::size_t n = problem.n;
     const typename L::real base = lane_bases<L>(problem, first);
     const carried_angle<L> step = step_of<L>(base, n);
@@ -359,17 +368,11 @@ inline kernel_counts time_point_lanes(const time_point_problem& problem, std::si
     kernel_counts counts;
     for (std::size_t start = 0; start < n; start += restart_interval) {
         const std::size_t end = n - start < restart_interval ? n : start + restart_interval;
-        carried_angle<L> v =
-            restart_at<L>(angle_at<L>(base, problem.column_ratio[start], problem.ratio_residual[start]));
+        carried_angle<L> v = restart_at<L>(angle_at<L>(base, problem.columns[start]));
         for (std::size_t k = start; k < end; ++k) {
-            const column_angle<L> angle = angle_at<L>(base, problem.column_ratio[k], problem.ratio_residual[k]);
-            const tested_terms<L> terms =
-                test_terms<L>(problem.spectrum[k], problem.margin[k], approximation_at<L>(v, angle.eta));
-            if (terms.settled == every_lane) [[likely]] {
-                point.add(terms.re_low, terms.im_low);
-            } else {
-                add_unsettled<L>(point, problem.spectrum[k], terms, angle.theta, slow, counts);
-            }
+            const column_angle<L> angle = angle_at<L>(base, problem.columns[k]);
+            const tested_terms<L> terms = test_terms<L>(problem.columns[k], approximation_at<L>(v, angle.eta));
+            add_column<L>(point, problem.columns[k], terms, angle.theta, slow, counts);
             v = rotated<L>(v, step);
         }
     }
@@ -387,10 +390,9 @@ inline void approximation_lanes(const time_point_problem& problem, std::size_t f
     const carried_angle<L> step = step_of<L>(base, n);
     for (std::size_t start = 0; start < n; start += restart_interval) {
         const std::size_t end = n - start < restart_interval ? n : start + restart_interval;
-        carried_angle<L> v =
-            restart_at<L>(angle_at<L>(base, problem.column_ratio[start], problem.ratio_residual[start]));
+        carried_angle<L> v = restart_at<L>(angle_at<L>(base, problem.columns[start]));
         for (std::size_t k = start; k < end; ++k) {
-            const column_angle<L> angle = angle_at<L>(base, problem.column_ratio[k], problem.ratio_residual[k]);
+            const column_angle<L> angle = angle_at<L>(base, problem.columns[k]);
             const carried_angle<L> y = approximation_at<L>(v, angle.eta);
             double lane_c[L::width];
             double lane_s[L::width];

@@ -18,6 +18,7 @@
 //   load_single(p)             width floats from memory
 //   same_lanes(a, b, c, d)     one bit per lane where a == b and c == d as
 //                              floats (-0 equals +0, a not-a-number nothing)
+//   all_same(a, b, c, d)       whether that holds in every lane
 //
 // Everything here is in an anonymous namespace: the file is compiled once
 // for each instruction set, and no function built for one may be shared

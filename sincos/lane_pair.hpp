@@ -62,6 +62,10 @@ struct lane_pair {
     static unsigned same_lanes(single a, single b, single c, single d) {
         return L::same_lanes(a.a, b.a, c.a, d.a) | L::same_lanes(a.b, b.b, c.b, d.b) << L::width;
     }
+    // One test of both halves' verdicts together.
+    static bool all_same(single a, single b, single c, single d) {
+        return L::all_true(L::equal(a.a, b.a, c.a, d.a) & L::equal(a.b, b.b, c.b, d.b));
+    }
     static single load_single(const float* p) { return {L::load_single(p), L::load_single(p + L::width)}; }
     static void store_single(float* p, single x) {
         L::store_single(p, x.a);

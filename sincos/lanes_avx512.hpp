@@ -69,10 +69,16 @@ struct avx512_lanes {
     static single to_single(real a) {
         return reinterpret_cast<single>(_mm512_mask_cvtpd_ps(_mm256_setzero_ps(), 0xFF, reinterpret_cast<__m512d>(a)));
     }
-    static unsigned same_lanes(single a, single b, single c, single d) {
-        const auto equal = (a == b) & (c == d);  // -1 or 0 in each lane
-        return static_cast<unsigned>(_mm256_movemask_ps(reinterpret_cast<__m256>(equal)));
+    // -1 in each lane where a == b and c == d, 0 elsewhere.
+    static auto equal(single a, single b, single c, single d) { return (a == b) & (c == d); }
+    template <class M>
+    static bool all_true(M m) {
+        return _mm256_movemask_ps(reinterpret_cast<__m256>(m)) == 0xFF;
     }
+    static unsigned same_lanes(single a, single b, single c, single d) {
+        return static_cast<unsigned>(_mm256_movemask_ps(reinterpret_cast<__m256>(equal(a, b, c, d))));
+    }
+    static bool all_same(single a, single b, single c, single d) { return all_true(equal(a, b, c, d)); }
     static single load_single(const float* p) { return reinterpret_cast<single>(_mm256_loadu_ps(p)); }
     static void store_single(float* p, single a) { _mm256_storeu_ps(p, reinterpret_cast<__m256>(a)); }
 };

@@ -38,6 +38,7 @@ struct one_lane {
     static single single_zero() { return 0.0F; }
     static single to_single(real a) { return static_cast<float>(a); }
     static unsigned same_lanes(single a, single b, single c, single d) { return a == b && c == d ? 1U : 0U; }
+    static bool all_same(single a, single b, single c, single d) { return a == b && c == d; }
     static single load_single(const float* p) { return *p; }
     static void store_single(float* p, single a) { *p = a; }
 };

@@ -36,14 +36,14 @@ struct worst_error {
 void measure_rows(sincos_path path, std::size_t n, std::size_t first, worst_error& worst) {
     const lane_kernels& kernels = kernels_for(path);
     const std::vector<complex_value> spectrum(n, complex_value{1.0F, 0.0F});
-    const column_tables columns(spectrum, 0.0);
-    const time_point_problem problem = columns.problem(spectrum);
+    const std::vector<column_inputs> columns = column_inputs_of(spectrum, 0.0);
+    const time_point_problem problem{columns.data(), n, std::atan2(0.0, -1.0) + std::atan2(0.0, -1.0)};
     std::vector<sine_cosine> approximations(n * kernels.width);
     kernels.approximations(problem, first, approximations.data());
     for (std::size_t l = 0; l < kernels.width && first + l < n; ++l) {
         const double base = static_cast<double>(first + l) * problem.two_pi;
         for (std::size_t k = 0; k < n; ++k) {
-            const double theta = base * problem.column_ratio[k];
+            const double theta = base * columns[k].ratio;
             const sine_cosine y = approximations[k * kernels.width + l];
             const oracle::errors error = oracle::errors_of(theta, y.s, 0.0, y.c, 0.0);
             const double ratio = std::max(error.sine, error.cosine) / approximation_bound(k % restart_interval);

@@ -15,7 +15,7 @@ namespace zelvane {
 struct column_inputs {
     double ratio;     // q_k = fl(k / n)
     double residual;  // k / n - q_k, to within 2^-53 of itself
-    // The float-level test's margin: fl(|re_k| + |im_k|) 2^-45, or
+    // The float-level test's margin: fl(|re_k| + |im_k|) 2^-43, or
     // infinite for a column sent to the exact path whatever the test would
     // say.
     double margin;
@@ -39,7 +39,7 @@ inline constexpr std::size_t approximated_rows = std::size_t{1} << 17;
 
 // The columns between two restarts of the rotation (its bound counts up to
 // restart_interval - 1 steps).
-inline constexpr std::size_t restart_interval = 64;
+inline constexpr std::size_t restart_interval = 256;
 
 // What a kernel call did beyond the approximation.
 struct kernel_counts {

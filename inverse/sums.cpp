@@ -90,7 +90,7 @@ std::vector<column_inputs> column_inputs_of(std::span<const complex_value> spect
         column.im = spectrum[k].im;
         const bool forced =
             exact_share >= 1.0 || (exact_share > 0.0 && static_cast<double>(mixed(k)) < exact_share * 0x1p64);
-        column.margin = approximated && !forced ? (std::fabs(column.re) + std::fabs(column.im)) * 0x1p-45
+        column.margin = approximated && !forced ? (std::fabs(column.re) + std::fabs(column.im)) * 0x1p-43
                                                 : std::numeric_limits<double>::infinity();
     }
     return columns;

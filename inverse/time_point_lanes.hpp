@@ -7,7 +7,7 @@
 //     sum_re += float(fl(fl(re_k c*) - fl(im_k s*)))
 //     sum_im += float(fl(fl(re_k s*) + fl(im_k c*)))
 //
-// Only the float term reaches a sum, and 45 good bits of the sine and
+// Only the float term reaches a sum, and 43 good bits of the sine and
 // cosine settle it almost always. So each term is first formed from an
 // approximation c', s' with a proven absolute bound, and kept only when the
 // bound shows that the float is the plain loop's, bit for bit; otherwise
@@ -28,9 +28,9 @@
 //                                                 each
 //      |(a c* - b s*) - (a c' - b s')| <= (|a| + |b|) (delta + u / 2)
 //    so |d* - t| <= (|a| + |b|) (delta + 4.5u + 3u^2 + 2.1 u delta), with d*
-//    the plain loop's double term (gappa: <= 210u (|a| + |b|) for
-//    delta = 199u, tools/inverse_float_test.g). With E at least that: RN and the float
-//    rounding are monotone and d* is a double, so
+//    the plain loop's double term (gappa: <= 840u (|a| + |b|) for
+//    delta = 800u, tools/inverse_float_test.g). With E at least that: RN
+//    and the float rounding are monotone and d* is a double, so
 //        float(RN(t - E)) <= float(d*) <= float(RN(t + E)),
 //    and where the two ends are the same float, that float is the term.
 //    They are compared as floats: -0 equals +0, and a zero term never
@@ -93,17 +93,17 @@
 //       roundings u |c'| + u |S eta| (one fewer fused):
 //         delta_m <= (0.7072 u + m sigma) (1 + 2^-33) + u (1 + 2^-14)
 //                    + 2^-67.3.
-//    With restart_interval = 64, m <= 63: delta <= 198.39 u (gappa, from
-//    the carried error and the output's roundings: tools/inverse_output.g),
-//    and the test's
-//    margin is (|a| + |b|) (198.39u + 4.5u + tiny) <= 202.9u (|a| + |b|).
-//    E = fl(|a| + |b|) 2^-45 = 256u fl(|a| + |b|) covers it with room for
+//    With restart_interval = 256, m <= 255: delta <= 797.72u (gappa: 797.85u
+//    from the carried error and the output's roundings,
+//    tools/inverse_output.g), and the test needs a margin of
+//    (|a| + |b|) (797.72u + 4.5u + tiny) <= 802.3u (|a| + |b|).
+//    E = fl(|a| + |b|) 2^-43 = 1024u fl(|a| + |b|) covers it with room for
 //    the rounding of |a| + |b| (the power of two multiplies exactly).
 //    Terms that fail step 1: about 10^-6 of them on random spectra, and
 //    where theta is a multiple of pi / 2 (4ik = 0 mod n) and a part of the
 //    value is zero, the term hangs on a sine or cosine near 10^-16 that an
 //    absolute bound cannot settle. Step 1b settles nearly all of those; the
-//    exact path forms about 10^-7 of the terms of a random spectrum and
+//    exact path forms about 5 10^-7 of the terms of a random spectrum and
 //    10^-4 of a real one (n = 20,000).
 #pragma once
 

@@ -66,7 +66,7 @@ TEST(InverseApproximation, StaysWithinItsBound) {
         const std::size_t rows = at_limit >= 1'000'000 ? 1 : (1'000'000 - at_limit) / (20'000 * width) + 1;
         for (std::size_t row = 0; row < rows; ++row)
             measure_rows(path, 20000, std::uniform_int_distribution<std::size_t>(0, 19999)(rng), worst);
-        for (const std::size_t n : {63U, 64U, 65U, 129U})
+        for (const std::size_t n : {255U, 256U, 257U, 513U})
             for (std::size_t first = 0; first < n; first += width) measure_rows(path, n, first, worst);
         std::cout << path_name(path) << ": largest error " << worst.ratio << " of the bound over " << worst.angles
                   << " angles, at n = " << worst.n << ", i = " << worst.i << ", k = " << worst.k << '\n';

@@ -157,9 +157,9 @@ bool same_sums(complex_value a, complex_value b) {
 }
 
 TEST(InverseSums, EveryPathMatchesThePlainLoop) {
-    // Sizes around a vector of lanes, the rotation's restarts (64 columns)
+    // Sizes around a vector of lanes, the rotation's restarts (256 columns)
     // and odd and even n; long responses for the first two kinds.
-    const std::vector<std::size_t> sizes = {0, 1, 2, 3, 5, 8, 17, 32, 33, 63, 64, 65, 127, 200};
+    const std::vector<std::size_t> sizes = {0, 1, 2, 3, 5, 8, 17, 32, 33, 63, 64, 65, 200, 256, 257};
     const std::vector<std::size_t> long_sizes = {1024, 2500};
     for (const spectrum_case& kind : spectrum_cases) {
         std::vector<std::size_t> kind_sizes = sizes;

@@ -2,10 +2,10 @@
 # (inverse/time_point_lanes.hpp, step 1): a term formed from approximations
 # c', s' within delta of cos theta and sin theta differs from the plain
 # loop's double term d* by at most K (|a| + |b|), with
-#     delta = 199 2^-53  (the derivation needs 198.39 2^-53),
-#     K     = 210 2^-53  (the derivation: delta + 4.5 2^-53 + tiny = 203.5),
+#     delta = 800 2^-53  (the derivation needs 797.72 2^-53),
+#     K     = 840 2^-53  (the derivation: delta + 4.5 2^-53 + tiny = 804.5),
 # whether the lanes fuse the multiply-add or not. The margin
-# E = fl(|a| + |b|) 2^-45 = 256 2^-53 fl(|a| + |b|) covers K (|a| + |b|)
+# E = fl(|a| + |b|) 2^-43 = 1024 2^-53 fl(|a| + |b|) covers K (|a| + |b|)
 # with room: fl(|a| + |b|) >= (1 - 2^-53) (|a| + |b|).
 # Run: gappa tools/inverse_float_test.g (no output and exit status 0 when
 # proved).
@@ -27,7 +27,7 @@
 #   2^-1022 (the program's parts are floats, |a|, |b| >= 2^-149 where
 #   nonzero, and |c*|, |s*| > 2^-80; a result that does fall there, such as
 #   a product with a tiny c', errs by at most 2^-1075 in all, far inside
-#   the room between K and 256 2^-53 on |a| + |b| >= 2^-149), so
+#   the room between K and 1024 2^-53 on |a| + |b| >= 2^-149), so
 #   m = a + b lies in [1, 2];
 # - a = m p and b = m (1 - p) with p in [0, 1]: the error (d* - t) / m then
 #   keeps the part that delta carries, p (c* - c') - (1 - p) (s* - s'),
@@ -46,8 +46,8 @@ D = a * cs - b * ss;
 T = a * c1 - b * s1;
 
 { m in [1, 2] /\ p in [0, 1] /\ c in [-1, 1] /\ s in [-1, 1]
-  /\ c1 - c in [-199b-53, 199b-53] /\ s1 - s in [-199b-53, 199b-53]
-  -> |(d - tu) / m| <= 210b-53 /\ |(d - tf) / m| <= 210b-53 }
+  /\ c1 - c in [-800b-53, 800b-53] /\ s1 - s in [-800b-53, 800b-53]
+  -> |(d - tu) / m| <= 840b-53 /\ |(d - tf) / m| <= 840b-53 }
 
 # The error split into the roundings of d*, those of t, and the part that
 # delta and the rounding of c and s carry (exact: (D - T) / m).

@@ -5,9 +5,10 @@
 # formed with one rounding (fused) or two, the roundings err by at most
 #     2^-53                 fused,
 #     2^-53 + 2^-87         not fused   (the derivation: 2^-53 (1 + 2^-14)),
-# and, with the carried error at most 197.368 2^-53 in each component (the
-# derivation's 0.7072 2^-53 + 63 sigma, sigma = 3.1216 2^-53),
-#     |c' - cos theta|, |s' - sin theta| <= 198.39 2^-53 = delta.
+# and, with the carried error at most 796.716 2^-53 in each component (the
+# derivation's 0.7072 2^-53 + 255 sigma, sigma = 3.1216 2^-53),
+#     |c' - cos theta|, |s' - sin theta| <= 797.85 2^-53 = delta
+# (the derivation: 797.72 2^-53).
 # Run: gappa tools/inverse_output.g (no output and exit status 0 when proved).
 #
 # The model: C = cos phi + eC, S = sin phi + eS with |eC|, |eS| at most the
@@ -30,13 +31,13 @@ cu = rnd(C + rnd(S * ec));
 su = rnd(S - rnd(C * ec));
 
 { cphi in [-1, 1] /\ sphi in [-1, 1]
-  /\ eC in [-202105b-63, 202105b-63] /\ eS in [-202105b-63, 202105b-63]
+  /\ eC in [-815837b-63, 815837b-63] /\ eS in [-815837b-63, 815837b-63]
   /\ eta in [-917b-43, 917b-43] /\ ee in [-1b-85, 1b-85]
   /\ rc in [-13b-71, 13b-71] /\ rs in [-13b-71, 13b-71]
   -> |cf - (C + S * ec)| <= 1b-53 /\ |cu - (C + S * ec)| <= 17179869185b-87
   /\ |sf - (S - C * ec)| <= 1b-53 /\ |su - (S - C * ec)| <= 17179869185b-87
-  /\ |cf - cosine| <= 203151b-63 /\ |cu - cosine| <= 203151b-63
-  /\ |sf - sine| <= 203151b-63 /\ |su - sine| <= 203151b-63 }
+  /\ |cf - cosine| <= 817000b-63 /\ |cu - cosine| <= 817000b-63
+  /\ |sf - sine| <= 817000b-63 /\ |su - sine| <= 817000b-63 }
 
 # The roundings, then the carried error, eta's own error and the series.
 cf - cosine -> (cf - (C + S * ec)) + (eC + eS * eta + S * ee - rc);

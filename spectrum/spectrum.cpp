@@ -109,7 +109,7 @@ bool load_table(console& con, spectrum_table& table, which_table which) {
         return false;
     }
     table.kind = *kind;
-    table.source = identity_of(file);
+    table.source = input_facts(file, name);
 
     std::fill(table.frequencies.begin(), table.frequencies.end(), 0.0F);
     std::fill(table.values.begin(), table.values.end(), complex_value{});

@@ -48,7 +48,7 @@ struct spectrum_table {
     double spacing = 0.0;
     // The file the rows were read from, when it is a plain file: no output of
     // the run may be written over it under another name.
-    std::optional<file_identity> source;
+    std::optional<opened_input> source;
 };
 
 // The two inputs, which differ only in their prompt and report texts.

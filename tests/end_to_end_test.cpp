@@ -80,6 +80,30 @@ TEST_P(RecordedRun, SameBytes) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, RecordedRun, ::testing::ValuesIn(recorded_runs()),
                          [](const auto& run) { return run.param; });
 
+// The program's state letter and its peak memory so far, from /proc; '?'
+// and 0 where /proc does not show them.
+struct process_view {
+    char state = '?';
+    long peak_kb = 0;
+    std::uint64_t bytes_read = 0;
+};
+
+process_view view_of(pid_t program) {
+    const std::string proc = "/proc/" + std::to_string(program);
+    process_view view;
+    std::ifstream stat(proc + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    if (const auto name_end = line.rfind(')'); name_end != std::string::npos && name_end + 2 < line.size())
+        view.state = line[name_end + 2];
+    std::ifstream status(proc + "/status");
+    for (std::string key; status >> key;)
+        if (key == "VmHWM:") status >> view.peak_kb;
+    std::ifstream io(proc + "/io");
+    for (std::string key; io >> key;)
+        if (key == "rchar:") io >> view.bytes_read;
+    return view;
+}
+
 // How a fault case starts the program, given the run's folder.
 using starter = std::function<testing::launch(const fs::path& dir)>;
 
@@ -89,11 +113,12 @@ struct fault_case {
     std::function<void(const fs::path&)> prepare;
     std::string answers;
     int exit_status;
-    std::vector<std::string> shown;      // texts standard output must hold, in order
-    std::vector<std::string> written;    // output files that must exist afterwards
-    starter how = {};                    // how the program is started, when not plainly
-    std::string errors = {};             // standard error, exactly
-    std::vector<std::string> kept = {};  // output files left exactly as prepared
+    std::vector<std::string> shown;         // texts standard output must hold, in order
+    std::vector<std::string> written;       // output files that must exist afterwards
+    starter how = {};                       // how the program is started, when not plainly
+    std::string errors = {};                // standard error, exactly
+    std::vector<std::string> kept = {};     // output files left exactly as prepared
+    std::vector<std::string> emptied = {};  // output files that must be empty afterwards
 };
 
 const char* const small_input = "0 1 0\n1 2 0\n2 3 0\n";
@@ -268,15 +293,41 @@ std::vector<fault_case> fault_cases() {
          2,
          {"\r\n Cannot write fourier_response.txt: Is a directory \r\n"},
          {}},
-        {"response file on a full disk, older results present",
+        // The response is read back, so only a regular file can be it.
+        {"response file is a device",
          [](const fs::path& d) {
              prepare_small(d);
              fs::create_symlink("/dev/full", d / "fourier_response.txt");
          },
          "a.txt 1 b.txt 1",
          2,
-         {"\r\n Cannot write fourier_response.txt: No space left on device \r\n"},
+         {"\r\n Cannot write fourier_response.txt: it is not a regular file \r\n"},
          {}},
+        {"response file is a named pipe",
+         [](const fs::path& d) {
+             prepare_small(d);
+             ASSERT_EQ(mkfifo((d / "fourier_response.txt").c_str(), 0644), 0);
+         },
+         "a.txt 1 b.txt 1",
+         2,
+         {"\r\n Cannot write fourier_response.txt: it is not a regular file \r\n"},
+         {}},
+        // Every output is claimed before any is emptied: older files stay
+        // whole when one output cannot be had.
+        {"real time history is a directory, older results present",
+         [](const fs::path& d) {
+             prepare_small(d);
+             write_file(d / "fourier_response.txt", "older\r\n");
+             write_file(d / "inv_fourier.out", "older\r\n");
+             fs::create_directory(d / "real_inv.out");
+         },
+         "a.txt 1 b.txt 1",
+         2,
+         {"\r\n\r\n convert to full \r\n\r\n Cannot write real_inv.out: Is a directory \r\n"},
+         {"fourier_response.txt", "inv_fourier.out"},
+         {},
+         {},
+         {"fourier_response.txt", "inv_fourier.out"}},
         {"time history on a full disk",
          [](const fs::path& d) {
              prepare_small(d);
@@ -335,8 +386,25 @@ std::vector<fault_case> fault_cases() {
          },
          "a.txt 1 b.txt 1",
          2,
-         {"\r\n n= 4 \r\n", "\r\n Cannot write real_inv.out: it is the same file as inv_fourier.out \r\n"},
+         {"\r\n\r\n convert to full \r\n\r\n Cannot write real_inv.out: it is the same file as inv_fourier.out \r\n"},
+         all_outputs,
+         {},
+         {},
+         {},
          all_outputs},
+        {"an input typed as a symbolic link to the response",
+         [](const fs::path& d) {
+             prepare_small(d);
+             write_file(d / "fourier_response.txt", small_input);
+             fs::create_symlink("fourier_response.txt", d / "link.txt");
+         },
+         "link.txt 1 b.txt 1",
+         2,
+         {" File: link.txt opened. ", "\r\n Cannot write fourier_response.txt: it is an input of this run \r\n"},
+         {"fourier_response.txt"},
+         {},
+         {},
+         {"fourier_response.txt"}},
         {"an earlier response read back as the input, under its own name",
          [](const fs::path& d) {
              prepare_small(d);
@@ -414,10 +482,16 @@ void check(const fault_case& c) {
     c.prepare(dir.path());
     const auto before = regular_files_in(dir.path());
 
-    const testing::launch_result run =
-        testing::launch_in(dir.path(), c.answers, c.how ? c.how(dir.path()) : testing::launch{});
+    testing::launch how = c.how ? c.how(dir.path()) : testing::launch{};
+    // Only so that a run that never ends cannot hang the test.
+    how.adjust = [then = how.adjust] {
+        alarm(120);
+        if (then) then();
+    };
+    const testing::launch_result run = testing::launch_in(dir.path(), c.answers, how);
 
     EXPECT_EQ(run.exit_status, c.exit_status) << "signal " << run.signal;
+    EXPECT_LT(run.output.size(), std::size_t{1} << 20);
     std::size_t at = 0;
     for (const std::string& text : c.shown) {
         at = run.output.find(text, at);
@@ -433,7 +507,16 @@ void check(const fault_case& c) {
         const bool expected = std::find(c.written.begin(), c.written.end(), name) != c.written.end();
         EXPECT_EQ(fs::is_regular_file(dir / name), expected) << name;
         if (fs::is_regular_file(dir / name)) {
-            EXPECT_FALSE(holds_console_text(read_file(dir / name))) << name;
+            const std::string bytes = read_file(dir / name);
+            EXPECT_FALSE(holds_console_text(bytes)) << name;
+            const auto prepared = before.find(name);
+            if (prepared == before.end() || prepared->second != bytes) {
+                EXPECT_TRUE(bytes.empty() || bytes.ends_with("\r\n")) << name << " ends inside a row";
+            }
+            const bool emptied = std::find(c.emptied.begin(), c.emptied.end(), name) != c.emptied.end();
+            if (emptied) {
+                EXPECT_EQ(bytes, "") << name;
+            }
         }
     }
     for (const auto& [name, bytes] : before) {
@@ -471,7 +554,19 @@ starter failing_read(const char* name, int which) {
     };
 }
 
-TEST(Faults, FailedReadEndsTheRun) {
+// The lock on an output refused by the system, injected by strace into
+// every flock.
+starter failing_lock() {
+    return [](const fs::path&) {
+        testing::launch how;
+        how.wrapper = {
+            "strace", "-qq", "-f", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:error=ENOLCK"};
+        how.adjust = [] { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); };
+        return how;
+    };
+}
+
+TEST(Faults, InjectedFaultsEndTheRun) {
     if (!testing::strace_works()) GTEST_SKIP() << "needs strace, allowed to trace";
     // More than one 64 KB read: an input of 10,000 rows, and a response of
     // 1,998 rows from an input transform of 1,000.
@@ -480,6 +575,16 @@ TEST(Faults, FailedReadEndsTheRun) {
         write_file(d / "b.txt", rows_up_to(10000));
     };
     const std::string read_back_failed = "\r\n Calculating inverse..... Input file error \r\n";
+    // An older run's time histories, emptied before the response is written:
+    // a run that stops at the read-back leaves no rows of another run.
+    const auto with_older_histories = [](const std::function<void(const fs::path&)>& inputs) {
+        return [inputs](const fs::path& d) {
+            inputs(d);
+            write_file(d / "inv_fourier.out", "older\r\n");
+            write_file(d / "real_inv.out", "older\r\n");
+        };
+    };
+    const std::vector<std::string> histories = {"inv_fourier.out", "real_inv.out"};
     const fault_case cases[] = {
         {"input table, first read",
          prepare_small,
@@ -496,19 +601,37 @@ TEST(Faults, FailedReadEndsTheRun) {
          {},
          failing_read("b.txt", 2)},
         {"response read back, first read",
-         prepare_small,
+         with_older_histories(prepare_small),
          "a.txt 1 b.txt 1",
          2,
          {read_back_failed},
-         {"fourier_response.txt"},
-         failing_read("fourier_response.txt", 1)},
+         all_outputs,
+         failing_read("fourier_response.txt", 1),
+         {},
+         {},
+         histories},
         {"response read back, a later read",
-         long_inputs,
+         with_older_histories(long_inputs),
          "a.txt 1 b.txt 1",
          2,
          {"\r\n last = 1997 \r\n", read_back_failed},
+         all_outputs,
+         failing_read("fourier_response.txt", 2),
+         {},
+         {},
+         histories},
+        {"no lock to be had on the outputs",
+         [](const fs::path& d) {
+             prepare_small(d);
+             write_file(d / "fourier_response.txt", "older\r\n");
+         },
+         "a.txt 1 b.txt 1",
+         2,
+         {"\r\n Cannot write fourier_response.txt: it cannot be locked (No locks available) \r\n"},
          {"fourier_response.txt"},
-         failing_read("fourier_response.txt", 2)},
+         failing_lock(),
+         {},
+         {"fourier_response.txt"}},
         {"standard input",
          prepare_small,
          "a.txt 1 b.txt 1",
@@ -614,30 +737,6 @@ TEST(Faults, KilledRunLeavesWholeRows) {
             << name << " ends with: " << rows.substr(rows.size() - std::min<std::size_t>(rows.size(), 40));
         EXPECT_TRUE(rows.starts_with("0.00000e+000 ")) << name;
     }
-}
-
-// The program's state letter and its peak memory so far, from /proc; '?'
-// and 0 where /proc does not show them.
-struct process_view {
-    char state = '?';
-    long peak_kb = 0;
-    std::uint64_t bytes_read = 0;
-};
-
-process_view view_of(pid_t program) {
-    const std::string proc = "/proc/" + std::to_string(program);
-    process_view view;
-    std::ifstream stat(proc + "/stat");
-    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    if (const auto name_end = line.rfind(')'); name_end != std::string::npos && name_end + 2 < line.size())
-        view.state = line[name_end + 2];
-    std::ifstream status(proc + "/status");
-    for (std::string key; status >> key;)
-        if (key == "VmHWM:") status >> view.peak_kb;
-    std::ifstream io(proc + "/io");
-    for (std::string key; io >> key;)
-        if (key == "rchar:") io >> view.bytes_read;
-    return view;
 }
 
 // Writes `head`, `count` copies of `filler`, into the pipe `fd` in blocks.

@@ -42,9 +42,9 @@ bool inverse_transform(console& con, const inverse_options& options, output_clai
     }
     std::vector<double> frequencies(table_capacity);
     std::vector<complex_value> spectrum(table_capacity);
-    const int rows = read_rows(file, std::span(frequencies), std::span(spectrum));
+    bool read_failed = false;
+    const int rows = read_rows(file, std::span(frequencies), std::span(spectrum), read_failed);
     // Rows read up to a failed read are no response: the rest is missing.
-    const bool read_failed = std::ferror(file) != 0;
     std::fclose(file);
     if (read_failed) {
         show(con, "Input file error \n");

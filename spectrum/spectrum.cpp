@@ -113,9 +113,9 @@ bool load_table(console& con, spectrum_table& table, which_table which) {
 
     std::fill(table.frequencies.begin(), table.frequencies.end(), 0.0F);
     std::fill(table.values.begin(), table.values.end(), complex_value{});
+    bool read_failed = false;
     table.count = read_rows(file, std::span(table.frequencies).first(table_capacity),
-                            std::span(table.values).first(table_capacity));
-    const bool read_failed = std::ferror(file) != 0;
+                            std::span(table.values).first(table_capacity), read_failed);
     std::fclose(file);
     if (read_failed) {
         show(con, " Failed to read file: %s \n", {name});

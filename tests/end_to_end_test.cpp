@@ -155,6 +155,39 @@ starter with_descriptor_on(int fd, const std::string& path, int flags) {
     };
 }
 
+// A descriptor of this test process, closed when the last copy of the case
+// that holds it is gone: after the run has ended.
+struct held_descriptor {
+    int fd = -1;
+    held_descriptor() = default;
+    held_descriptor(const held_descriptor&) = delete;
+    held_descriptor& operator=(const held_descriptor&) = delete;
+    ~held_descriptor() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// The input table `name` a named pipe, written `rows` as soon as the
+// program opens it, and held open by the writer until the run has ended.
+starter with_table_from_a_pipe(const char* name, std::string rows) {
+    return [name, rows](const fs::path& d) {
+        auto writer = std::make_shared<held_descriptor>();
+        const fs::path pipe_path = d / name;
+        testing::launch how;
+        how.while_running = [writer, pipe_path, rows](pid_t) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (writer->fd < 0 && std::chrono::steady_clock::now() < deadline) {
+                writer->fd = open(pipe_path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer->fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (writer->fd >= 0) {
+                EXPECT_EQ(write(writer->fd, rows.data(), rows.size()), ssize_t(rows.size()));
+            }
+        };
+        return how;
+    };
+}
+
 // An exclusive lock on `name` in the run's folder, held by this test process
 // as another run writing the file would hold it, for as long as the case
 // lives.
@@ -468,6 +501,17 @@ std::vector<fault_case> fault_cases() {
          {"\r\n Enter the input Fourier transform filename. \r\n Failed to read file: standard input \r\n"},
          {},
          with_descriptor_on(STDIN_FILENO, ".", O_RDONLY)},
+        {"input table from a pipe held open after a stopping word",
+         [](const fs::path& d) {
+             prepare_small(d);
+             fs::remove(d / "a.txt");
+             ASSERT_EQ(mkfifo((d / "a.txt").c_str(), 0644), 0);
+         },
+         "a.txt 1 b.txt 1",
+         1,
+         {"last1 = 3 \r\n", "\r\n n= 4 \r\n"},
+         all_outputs,
+         with_table_from_a_pipe("a.txt", std::string(small_input) + "end\n")},
     };
 }
 

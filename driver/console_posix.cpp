@@ -211,7 +211,18 @@ private:
 
 console standard_console() {
     open_missing_standard_descriptors();
-    return console{stdin, stdout, isatty(fileno(stdout)) != 0, stderr};
+    console con{stdin, stdout, isatty(fileno(stdout)) != 0, stderr};
+    con.answers_bounded = isatty(fileno(stdin)) == 0;
+    return con;
+}
+
+bool wait_until_readable(std::FILE* in) {
+    pollfd p{fileno(in), POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = poll(&p, 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    return ready == 1;
 }
 
 void wait_for_key(std::string_view prompt) {

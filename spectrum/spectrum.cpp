@@ -52,10 +52,12 @@ std::FILE* ask_for_file(console& con, std::string_view prompt, std::string& name
         name = std::move(word->text);
         std::FILE* file = word->cut ? nullptr : open_for_reading(name);
         if (file != nullptr) {
+            answer_accepted(con);
             show(con, " File: %s opened. \n", {name});
             return file;
         }
         show(con, " Failed to open file: %s \n", {std::string_view(name.c_str())});
+        if (!answer_refused(con)) return nullptr;
     }
 }
 
@@ -76,16 +78,31 @@ std::optional<transform_kind> ask_for_kind(console& con) {
                 if (!read_word(con, 0)) return std::nullopt;
                 break;
             case outcome::number:
-                if (answer.value == 1) return transform_kind::half_sided;
-                if (answer.value == 2) return transform_kind::full_sided;
+                if (answer.value == 1 || answer.value == 2) {
+                    answer_accepted(con);
+                    return answer.value == 1 ? transform_kind::half_sided : transform_kind::full_sided;
+                }
                 break;
         }
+        if (!answer_refused(con)) return std::nullopt;
     }
 }
 
-// The answers ran out: at the end of standard input, or at a read of it
-// that failed.
+// The answers ran out: at the end of standard input, at a read of it that
+// failed, or at a bound on answers that nobody can correct.
 void report_end_of_answers(console& con) {
+    switch (con.gave_up) {
+        case answers_bound::refused_answers:
+            show(con, "\n The dialogue ends: %ld answers in a row were refused. \n",
+                 {static_cast<long>(most_refused_answers)});
+            return;
+        case answers_bound::unanswered_bytes:
+            show(con, "\n The dialogue ends: %ld bytes of input held no answer. \n",
+                 {static_cast<long>(most_unanswered_bytes)});
+            return;
+        case answers_bound::none:
+            break;
+    }
     if (input_failed(con))
         show(con, " Failed to read file: %s \n", {"standard input"});
     else

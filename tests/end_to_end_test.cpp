@@ -167,6 +167,17 @@ struct held_descriptor {
     }
 };
 
+// Waits, at most a minute, until the program sleeps (waiting for input) or
+// has ended.
+void until_asleep_or_ended(pid_t program) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (char state = view_of(program).state; state != 'S' && state != 'Z' && state != '?';
+         state = view_of(program).state) {
+        if (std::chrono::steady_clock::now() > deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 // The input table `name` a named pipe, written `rows` as soon as the
 // program opens it, and held open by the writer until the run has ended.
 starter with_table_from_a_pipe(const char* name, std::string rows) {
@@ -186,6 +197,42 @@ starter with_table_from_a_pipe(const char* name, std::string rows) {
         };
         return how;
     };
+}
+
+// Standard input a pipe opened without blocking, whose `answers` arrive
+// only once the program has found it empty and waits.
+starter with_answers_arriving_late(std::string answers) {
+    return [answers](const fs::path&) {
+        auto reader = std::make_shared<held_descriptor>();
+        auto writer = std::make_shared<held_descriptor>();
+        int ends[2] = {-1, -1};
+        EXPECT_EQ(pipe(ends), 0);
+        reader->fd = ends[0];
+        writer->fd = ends[1];
+        testing::launch how;
+        how.adjust = [in = ends[0], out = ends[1]] {
+            dup2(in, STDIN_FILENO);
+            close(in);
+            close(out);
+            fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+        };
+        how.while_running = [reader, writer, answers](pid_t program) {
+            close(reader->fd);
+            reader->fd = -1;
+            until_asleep_or_ended(program);
+            EXPECT_EQ(write(writer->fd, answers.data(), answers.size()), ssize_t(answers.size()));
+            close(writer->fd);
+            writer->fd = -1;
+        };
+        return how;
+    };
+}
+
+// `answer` and a line break, `count` times.
+std::string repeated(std::string_view answer, int count) {
+    std::string answers;
+    for (int i = 0; i < count; ++i) (answers += answer) += '\n';
+    return answers;
 }
 
 // An exclusive lock on `name` in the run's folder, held by this test process
@@ -501,6 +548,41 @@ std::vector<fault_case> fault_cases() {
          {"\r\n Enter the input Fourier transform filename. \r\n Failed to read file: standard input \r\n"},
          {},
          with_descriptor_on(STDIN_FILENO, ".", O_RDONLY)},
+        // Answers that nobody can correct end the dialogue: a hundred refused
+        // in a row, or a megabyte of input without an answer.
+        {"names refused without end (yes)",
+         prepare_small,
+         repeated("y", 1000),
+         2,
+         {" Failed to open file: y \r\n", "\r\n The dialogue ends: 100 answers in a row were refused. \r\n"},
+         {}},
+        {"kinds refused without end",
+         prepare_small,
+         "a.txt\n" + repeated("3", 1000),
+         2,
+         {" File: a.txt opened. ", "\r\n The dialogue ends: 100 answers in a row were refused. \r\n"},
+         {}},
+        {"whitespace without end",
+         prepare_small,
+         "a.txt 1\n" + std::string(2 << 20, '\n') + "b.txt 1",
+         2,
+         {"last1 = 3 \r\n", "\r\n The dialogue ends: 1048576 bytes of input held no answer. \r\n"},
+         {}},
+        {"standard input from /dev/zero",
+         prepare_small,
+         "",
+         2,
+         {"\r\n Enter the input Fourier transform filename. \r\n\r\n The dialogue ends: 1048576 bytes of input held no "
+          "answer. \r\n"},
+         {},
+         with_descriptor_on(STDIN_FILENO, "/dev/zero", O_RDONLY)},
+        {"standard input from /dev/urandom",
+         prepare_small,
+         "",
+         2,
+         {"\r\n The dialogue ends: "},
+         {},
+         with_descriptor_on(STDIN_FILENO, "/dev/urandom", O_RDONLY)},
         {"input table from a pipe held open after a stopping word",
          [](const fs::path& d) {
              prepare_small(d);
@@ -512,6 +594,13 @@ std::vector<fault_case> fault_cases() {
          {"last1 = 3 \r\n", "\r\n n= 4 \r\n"},
          all_outputs,
          with_table_from_a_pipe("a.txt", std::string(small_input) + "end\n")},
+        {"standard input without blocking, answers not there yet",
+         prepare_small,
+         "",
+         1,
+         {"last1 = 3 \r\n", "Press any key"},
+         all_outputs,
+         with_answers_arriving_late("a.txt 1 b.txt 1")},
     };
 }
 
@@ -798,43 +887,28 @@ void feed(int fd, std::string_view head, std::size_t count, char filler) {
         put(std::string_view(block).substr(0, std::min(left, block.size())));
 }
 
-// Endless or huge input, where memory once grew with the input: a name, a
-// word skipped as a kind answer, a number in a table, each of 40 MB, and
-// standard input from /dev/zero, which never ends (one endless word of NUL
-// bytes). Each is fed through a pipe that stays open once the bytes are in,
-// so the program waits for more while its peak is read.
+// Endless or huge input, where memory once grew with the input. A number of
+// 40 MB in a table is fed through a pipe that stays open once the bytes are
+// in, so the program waits for more while its peak is read. A name of 40 MB
+// and standard input from /dev/zero (one endless word of NUL bytes) end the
+// dialogue at the bound on input without an answer.
 TEST(Faults, MemoryStaysBounded) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's own memory hides the program's";
 #endif
     constexpr long bound_kb = 32L * 1024;
     constexpr std::size_t huge = 40 << 20;
-    const struct {
-        const char* name;
-        const char* pipe;  // standard input or the input table
-        std::string head;
-        char filler;
-        std::string tail;
-        int exit_status;
-    } cases[] = {
-        {"name", "answers.pipe", "", 'x', "", 2},
-        {"kind answer", "answers.pipe", "a.txt ", 'x', " 1 b.txt 1", 1},
-        {"number", "a.txt", "1", '1', " 1 0\n", 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    {
+        SCOPED_TRACE("number");
         testing::scratch_dir dir;
-        const bool answers_piped = std::string_view(c.pipe) == "answers.pipe";
-        if (answers_piped) prepare_small(dir.path());
         write_file(dir / "b.txt", small_input);
-        ASSERT_EQ(mkfifo((dir / c.pipe).c_str(), 0644), 0);
+        ASSERT_EQ(mkfifo((dir / "a.txt").c_str(), 0644), 0);
         testing::launch how;
-        if (answers_piped) how.adjust = with_descriptor_on(STDIN_FILENO, c.pipe, O_RDONLY)(dir.path()).adjust;
         process_view seen;
         how.while_running = [&](pid_t program) {
-            const int fd = open((dir / c.pipe).c_str(), O_WRONLY);
+            const int fd = open((dir / "a.txt").c_str(), O_WRONLY);
             if (fd < 0) return;
-            feed(fd, c.head, huge, c.filler);
+            feed(fd, "1", huge, '1');
             // Every byte taken, and the program waiting for the next.
             int queued = 1;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -843,31 +917,56 @@ TEST(Faults, MemoryStaysBounded) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             seen = view_of(program);
-            feed(fd, c.tail, 0, ' ');
+            feed(fd, " 1 0\n", 0, ' ');
             close(fd);
         };
-        const testing::launch_result run = testing::launch_in(dir.path(), answers_piped ? "" : "a.txt 1 b.txt 1", how);
-        EXPECT_EQ(run.exit_status, c.exit_status);
+        const testing::launch_result run = testing::launch_in(dir.path(), "a.txt 1 b.txt 1", how);
+        EXPECT_EQ(run.exit_status, 1);
         if (seen.peak_kb == 0) GTEST_SKIP() << "/proc does not show the program's memory";
         EXPECT_LT(seen.peak_kb, bound_kb);
     }
 
-    testing::scratch_dir dir;
-    testing::launch endless;
-    endless.adjust = with_descriptor_on(STDIN_FILENO, "/dev/zero", O_RDONLY)(dir.path()).adjust;
-    process_view seen;
-    endless.while_running = [&](pid_t program) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (seen.bytes_read < 2 * huge && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            seen = view_of(program);
-        }
-        kill(program, SIGKILL);
+    const struct {
+        const char* name;
+        std::string answers;
+        starter how;
+    } endless[] = {
+        {"name", std::string(huge, 'x'), {}},
+        {"/dev/zero", "", with_descriptor_on(STDIN_FILENO, "/dev/zero", O_RDONLY)},
     };
-    testing::launch_in(dir.path(), "", endless);
-    if (seen.bytes_read == 0) GTEST_SKIP() << "/proc does not show what the program has read";
-    EXPECT_GE(seen.bytes_read, 2 * huge);
-    EXPECT_LT(seen.peak_kb, bound_kb);
+    for (const auto& c : endless) {
+        SCOPED_TRACE(c.name);
+        testing::scratch_dir dir;
+        prepare_small(dir.path());
+        testing::launch how = c.how ? c.how(dir.path()) : testing::launch{};
+        how.adjust = [then = how.adjust] {
+            alarm(120);  // only so that a run that never ends cannot hang the test
+            if (then) then();
+        };
+        // The program's own peak, as last seen before it ended: the peak the
+        // system reports at the end would count this process's memory, which
+        // the program shared before its exec.
+        long peak_kb = 0;
+        how.while_running = [&peak_kb](pid_t program) {
+            const auto is_the_program = [program] {
+                std::ifstream comm("/proc/" + std::to_string(program) + "/comm");
+                std::string name;
+                return comm >> name && name == "zelvane";
+            };
+            for (process_view seen = view_of(program); seen.state != 'Z' && seen.state != '?';
+                 seen = view_of(program)) {
+                // Before its exec the process is a copy of this one.
+                if (is_the_program()) peak_kb = std::max(peak_kb, seen.peak_kb);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        const testing::launch_result run = testing::launch_in(dir.path(), c.answers, how);
+        EXPECT_EQ(run.exit_status, 2);
+        EXPECT_TRUE(run.output.ends_with("\r\n The dialogue ends: 1048576 bytes of input held no answer. \r\n"))
+            << run.output.substr(run.output.size() - std::min<std::size_t>(run.output.size(), 200));
+        if (peak_kb == 0) GTEST_SKIP() << "/proc does not show the program's memory";
+        EXPECT_LT(peak_kb, bound_kb);
+    }
 }
 
 // Memory that runs out, under every limit on the address space from the

@@ -53,7 +53,10 @@ struct console {
 // terminal, and the answers are bounded when input is not one. Any of the
 // three descriptors that the program was started without is opened on the
 // null device first, so that no file the program opens later takes its
-// place and receives the console's text.
+// place and receives the console's text. A write to a closed pipe or past
+// the file-size limit fails with its error (EPIPE, EFBIG) instead of ending
+// the process, so it is reported and the files are finished; the key wait
+// gives those signals back their inherited actions.
 console standard_console();
 
 // Waits until the input `in`, opened without blocking, has bytes to read or

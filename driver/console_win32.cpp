@@ -1,6 +1,8 @@
 // The console on Windows: standard streams in binary mode (the program
 // writes its own CR LF, so none may be doubled, and no byte of the answers
 // ends the input early) and the closing key wait on the console input buffer.
+// Windows has no SIGPIPE or SIGXFSZ: a write to a closed pipe or a full disk
+// fails with its error.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>

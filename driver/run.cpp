@@ -91,8 +91,9 @@ int run_program(std::span<char* const> arguments) {
     if (!answer) return run_program();
     console con = standard_console();
     show(con, *answer);
-    std::fflush(con.out);
-    return answered_status;
+    // An answer that could not be written is no answer: it is reported on
+    // standard error, and the status says so, as after a run.
+    return finish_output(con) ? answered_status : failed_status;
 }
 
 }  // namespace zelvane

@@ -178,6 +178,40 @@ void until_asleep_or_ended(pid_t program) {
     }
 }
 
+// Standard output a pipe whose reader has gone, as in zelvane | head -0.
+starter with_output_to_a_closed_pipe() {
+    return [](const fs::path&) {
+        return testing::launch{{}, [] {
+                                   int ends[2];
+                                   if (pipe(ends) != 0) _exit(126);
+                                   close(ends[0]);
+                                   dup2(ends[1], STDOUT_FILENO);
+                                   close(ends[1]);
+                               }};
+    };
+}
+
+// A limit of `bytes` on the size of any file the program writes, as
+// ulimit -f sets it.
+starter with_file_size_limit(rlim_t bytes) {
+    return [bytes](const fs::path&) {
+        return testing::launch{{}, [bytes] {
+                                   const rlimit limit{bytes, bytes};
+                                   setrlimit(RLIMIT_FSIZE, &limit);
+                               }};
+    };
+}
+
+// "--help" on the command line and standard output on a full disk.
+starter help_to_a_full_disk() {
+    return [](const fs::path& d) {
+        testing::launch how = with_descriptor_on(STDOUT_FILENO, "/dev/full", O_WRONLY)(d);
+        // sh runs the program, which follows as $0, with the option.
+        how.wrapper = {"/bin/sh", "-c", "exec \"$0\" --help"};
+        return how;
+    };
+}
+
 // The input table `name` a named pipe, written `rows` as soon as the
 // program opens it, and held open by the writer until the run has ended.
 starter with_table_from_a_pipe(const char* name, std::string rows) {
@@ -392,6 +426,19 @@ std::vector<fault_case> fault_cases() {
          2,
          {"\r\n Cannot write fourier_response.txt: it is not a regular file \r\n"},
          {}},
+        {"response file past the file-size limit",
+         [](const fs::path& d) {
+             write_file(d / "a.txt", rows_up_to(4000));
+             write_file(d / "b.txt", small_input);
+         },
+         "a.txt 1 b.txt 1",
+         2,
+         {"\r\n Cannot write fourier_response.txt: File too large \r\n"},
+         all_outputs,
+         with_file_size_limit(100 * 1024),
+         {},
+         {},
+         {"inv_fourier.out", "real_inv.out"}},
         // Every output is claimed before any is emptied: older files stay
         // whole when one output cannot be had.
         {"real time history is a directory, older results present",
@@ -601,6 +648,22 @@ std::vector<fault_case> fault_cases() {
          {"last1 = 3 \r\n", "Press any key"},
          all_outputs,
          with_answers_arriving_late("a.txt 1 b.txt 1")},
+        {"standard output a pipe with no reader",
+         prepare_small,
+         "a.txt 1 b.txt 1",
+         2,
+         {},
+         all_outputs,
+         with_output_to_a_closed_pipe(),
+         "\r\n Cannot write standard output: Broken pipe \r\n"},
+        {"--help on a full disk",
+         prepare_small,
+         "",
+         2,
+         {},
+         {},
+         help_to_a_full_disk(),
+         "\r\n Cannot write standard output: No space left on device \r\n"},
     };
 }
 

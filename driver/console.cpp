@@ -105,6 +105,12 @@ std::optional<word_answer> read_word(console& con, std::size_t longest) {
     return word;
 }
 
+void skip_rest_of_word(console& con) {
+    int c = next_byte(con);
+    while (c != EOF && !is_space(c)) c = next_byte(con);
+    if (c != EOF) put_back(con, c);
+}
+
 integer_answer read_integer(console& con) {
     using outcome = integer_answer::outcome;
     if (peek_past_space(con) == EOF) return {outcome::end_of_input, 0};

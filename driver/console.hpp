@@ -83,6 +83,11 @@ struct word_answer {
 };
 std::optional<word_answer> read_word(console& con, std::size_t longest);
 
+// Uses up the rest of the word at the front of the input, without skipping
+// whitespace first: after "-" of "-abc", the "abc"; after "-" of "- 1",
+// nothing.
+void skip_rest_of_word(console& con);
+
 // "%d": an optional sign and decimal digits. "2x" gives 2 and leaves "x";
 // "x" gives no number and leaves "x" unread; "-x" uses up the sign.
 struct integer_answer {

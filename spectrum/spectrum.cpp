@@ -61,8 +61,10 @@ std::FILE* ask_for_file(console& con, std::string_view prompt, std::string& name
     }
 }
 
-// Asks for the kind until the answer is 1 or 2. An answer that is no number
-// is used up as a word, so every question consumes input and the end of
+// Asks for the kind until the answer is 1 or 2. Of an answer that is no
+// number, the rest of its word is used up too ("-abc": the sign, then
+// "abc"), but never the next word: after a sign standing alone, the next
+// answer is still the kind's. Every question consumes input, so the end of
 // input ends the loop.
 std::optional<transform_kind> ask_for_kind(console& con) {
     using outcome = integer_answer::outcome;
@@ -75,7 +77,7 @@ std::optional<transform_kind> ask_for_kind(console& con) {
             case outcome::end_of_input:
                 return std::nullopt;
             case outcome::not_a_number:
-                if (!read_word(con, 0)) return std::nullopt;
+                skip_rest_of_word(con);
                 break;
             case outcome::number:
                 if (answer.value == 1 || answer.value == 2) {

@@ -630,6 +630,14 @@ std::vector<fault_case> fault_cases() {
          {"\r\n The dialogue ends: "},
          {},
          with_descriptor_on(STDIN_FILENO, "/dev/urandom", O_RDONLY)},
+        // A sign standing alone is used up, and the next word still answers
+        // the kind; of "-abc" the whole word goes.
+        {"kind answers of a lone sign and of a sign before text",
+         prepare_small,
+         "a.txt -\n1 b.txt -abc 1",
+         1,
+         {"last1 = 3 \r\n", "last2 = 3\r\n", "Press any key"},
+         all_outputs},
         {"input table from a pipe held open after a stopping word",
          [](const fs::path& d) {
              prepare_small(d);

@@ -170,6 +170,9 @@ TEST_F(InverseTransform, MissingResponse) {
 // The response is read back only from the file the run claimed and wrote:
 // one put in its place by name meanwhile is not read.
 TEST_F(InverseTransform, ReadsBackOnlyTheClaimedResponse) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows lets no other file take the name of an open one";
+#endif
     memory_console mc("");
     output_claims outputs({});
     claim_response(outputs, "0 1 0\n1 1 0\n");

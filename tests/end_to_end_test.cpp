@@ -214,7 +214,7 @@ starter help_to_a_full_disk() {
 
 // The input table `name` a named pipe, written `rows` as soon as the
 // program opens it, and held open by the writer until the run has ended.
-starter with_table_from_a_pipe(const char* name, std::string rows) {
+starter with_table_from_a_pipe(const char* name, const std::string& rows) {
     return [name, rows](const fs::path& d) {
         auto writer = std::make_shared<held_descriptor>();
         const fs::path pipe_path = d / name;
@@ -235,7 +235,7 @@ starter with_table_from_a_pipe(const char* name, std::string rows) {
 
 // Standard input a pipe opened without blocking, whose `answers` arrive
 // only once the program has found it empty and waits.
-starter with_answers_arriving_late(std::string answers) {
+starter with_answers_arriving_late(const std::string& answers) {
     return [answers](const fs::path&) {
         auto reader = std::make_shared<held_descriptor>();
         auto writer = std::make_shared<held_descriptor>();
@@ -435,7 +435,7 @@ std::vector<fault_case> fault_cases() {
          2,
          {"\r\n Cannot write fourier_response.txt: File too large \r\n"},
          all_outputs,
-         with_file_size_limit(100 * 1024),
+         with_file_size_limit(rlim_t{100} * 1024),
          {},
          {},
          {"inv_fourier.out", "real_inv.out"}},

@@ -12,15 +12,39 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // The next byte of the input, or EOF. After a failed read the input is read
 // no further: bytes that a later read returned would not follow on from the
-// last one read.
-int next_byte(std::FILE* in) { return std::ferror(in) != 0 ? EOF : std::getc(in); }
+// last one read. An input opened without blocking that has nothing yet is
+// waited for. Bounded answers end once too many bytes held no answer.
+int next_byte(console& con) {
+    if (con.gave_up != answers_bound::none) return EOF;
+    if (con.answers_bounded && con.unanswered_bytes >= most_unanswered_bytes) {
+        con.gave_up = answers_bound::unanswered_bytes;
+        return EOF;
+    }
+    for (;;) {
+        if (std::ferror(con.in) != 0) return EOF;
+        errno = 0;
+        const int c = std::getc(con.in);
+        if (c != EOF) {
+            ++con.unanswered_bytes;
+            return c;
+        }
+        const bool not_yet = std::ferror(con.in) != 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        if (!not_yet || !wait_until_readable(con.in)) return EOF;
+        std::clearerr(con.in);
+    }
+}
+
+void put_back(console& con, int c) {
+    std::ungetc(c, con.in);
+    --con.unanswered_bytes;
+}
 
 // Skips whitespace and returns the first other character, still unread, or
 // EOF.
-int peek_past_space(std::FILE* in) {
-    int c = next_byte(in);
-    while (c != EOF && is_space(c)) c = next_byte(in);
-    if (c != EOF) std::ungetc(c, in);
+int peek_past_space(console& con) {
+    int c = next_byte(con);
+    while (c != EOF && is_space(c)) c = next_byte(con);
+    if (c != EOF) put_back(con, c);
     return c;
 }
 
@@ -65,29 +89,38 @@ void show(console& con, std::string_view pattern, std::initializer_list<format_a
 }
 
 std::optional<word_answer> read_word(console& con, std::size_t longest) {
-    if (peek_past_space(con.in) == EOF) return std::nullopt;
+    if (peek_past_space(con) == EOF) return std::nullopt;
     word_answer word;
-    int c = next_byte(con.in);
+    int c = next_byte(con);
     while (c != EOF && !is_space(c)) {
         if (word.text.size() < longest)
             word.text.push_back(static_cast<char>(c));
         else
             word.cut = true;
-        c = next_byte(con.in);
+        c = next_byte(con);
     }
-    if (c != EOF) std::ungetc(c, con.in);
+    // A word cut short by the bound is no answer.
+    if (con.gave_up != answers_bound::none) return std::nullopt;
+    if (c != EOF) put_back(con, c);
     return word;
+}
+
+void skip_rest_of_word(console& con) {
+    int c = next_byte(con);
+    while (c != EOF && !is_space(c)) c = next_byte(con);
+    if (c != EOF) put_back(con, c);
 }
 
 integer_answer read_integer(console& con) {
     using outcome = integer_answer::outcome;
-    if (peek_past_space(con.in) == EOF) return {outcome::end_of_input, 0};
+    if (peek_past_space(con) == EOF) return {outcome::end_of_input, 0};
 
-    int c = next_byte(con.in);
+    int c = next_byte(con);
     const bool negative = c == '-';
-    if (c == '+' || c == '-') c = next_byte(con.in);
+    if (c == '+' || c == '-') c = next_byte(con);
     if (!is_digit(c)) {
-        if (c != EOF) std::ungetc(c, con.in);
+        if (con.gave_up != answers_bound::none) return {outcome::end_of_input, 0};
+        if (c != EOF) put_back(con, c);
         return {outcome::not_a_number, 0};
     }
 
@@ -95,12 +128,26 @@ integer_answer read_integer(console& con) {
     long long value = 0;
     while (is_digit(c)) {
         if (value < limit) value = value * 10 + (c - '0');
-        c = next_byte(con.in);
+        c = next_byte(con);
     }
-    if (c != EOF) std::ungetc(c, con.in);
+    // A number cut short by the bound is no answer.
+    if (con.gave_up != answers_bound::none) return {outcome::end_of_input, 0};
+    if (c != EOF) put_back(con, c);
     return {outcome::number, negative ? -value : value};
 }
 
 bool input_failed(const console& con) { return std::ferror(con.in) != 0; }
+
+void answer_accepted(console& con) {
+    con.refused_answers = 0;
+    con.unanswered_bytes = 0;
+}
+
+bool answer_refused(console& con) {
+    ++con.refused_answers;
+    if (!con.answers_bounded || con.refused_answers < most_refused_answers) return true;
+    con.gave_up = answers_bound::refused_answers;
+    return false;
+}
 
 }  // namespace zelvane

@@ -9,6 +9,7 @@
 // follows the answer stays for the next read.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
@@ -19,6 +20,18 @@
 
 namespace zelvane {
 
+// When the answers come from a file or a pipe, nobody can correct one that
+// is refused, so the dialogue gives up after this many refused answers in a
+// row (a name that does not open, a kind other than 1 or 2) ...
+inline constexpr int most_refused_answers = 100;
+// ... or after this many bytes of input since the last accepted answer,
+// whitespace included: `yes`, /dev/urandom or /dev/zero as standard input
+// end the dialogue rather than feed it for ever. At a terminal it asks on.
+inline constexpr std::uint64_t most_unanswered_bytes = 1 << 20;
+
+// Why the dialogue gave up on its answers, if it did.
+enum class answers_bound { none, refused_answers, unanswered_bytes };
+
 struct console {
     std::FILE* in = nullptr;
     std::FILE* out = nullptr;
@@ -27,13 +40,28 @@ struct console {
     std::FILE* errors = nullptr;
     // Set by the first write to `out` that failed.
     bool output_failed = false;
+    // The answers come from a file or a pipe: the bounds above hold.
+    bool answers_bounded = false;
+    // Since the last accepted answer: the answers refused and the bytes read.
+    int refused_answers = 0;
+    std::uint64_t unanswered_bytes = 0;
+    // Set when a bound is reached; input then reads as ended.
+    answers_bound gave_up = answers_bound::none;
 };
 
 // Standard input, output and error; messages are flushed when output is a
-// terminal. Any of the three descriptors that the program was started
-// without is opened on the null device first, so that no file the program
-// opens later takes its place and receives the console's text.
+// terminal, and the answers are bounded when input is not one. Any of the
+// three descriptors that the program was started without is opened on the
+// null device first, so that no file the program opens later takes its
+// place and receives the console's text. A write to a closed pipe or past
+// the file-size limit fails with its error (EPIPE, EFBIG) instead of ending
+// the process, so it is reported and the files are finished; the key wait
+// gives those signals back their inherited actions.
 console standard_console();
+
+// Waits until the input `in`, opened without blocking, has bytes to read or
+// has ended. False where that cannot be waited for.
+bool wait_until_readable(std::FILE* in);
 
 // Writes one message; "\n" becomes CR LF. Needs no memory of its own, so it
 // can still say that memory ran out.
@@ -55,6 +83,11 @@ struct word_answer {
 };
 std::optional<word_answer> read_word(console& con, std::size_t longest);
 
+// Uses up the rest of the word at the front of the input, without skipping
+// whitespace first: after "-" of "-abc", the "abc"; after "-" of "- 1",
+// nothing.
+void skip_rest_of_word(console& con);
+
 // "%d": an optional sign and decimal digits. "2x" gives 2 and leaves "x";
 // "x" gives no number and leaves "x" unread; "-x" uses up the sign.
 struct integer_answer {
@@ -70,6 +103,12 @@ integer_answer read_integer(console& con);
 // Nothing is read after that: the answers end there, though not at the end
 // of the input.
 bool input_failed(const console& con);
+
+// The dialogue accepted an answer: the bounds count afresh.
+void answer_accepted(console& con);
+// The dialogue refused an answer. False when that was one too many for
+// bounded answers: the dialogue must end (gave_up says why).
+[[nodiscard]] bool answer_refused(console& con);
 
 // Waits for one key pressed on the terminal itself, not on standard input,
 // with echo, line mode and the signal keys off (Ctrl+C is a key like any

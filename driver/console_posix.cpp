@@ -150,6 +150,32 @@ void open_missing_standard_descriptors() {
     }
 }
 
+// A write to a pipe whose reader has gone, or past the limit on a file's
+// size, would end the process by SIGPIPE or SIGXFSZ with nothing said and
+// the files cut off mid-row. Ignored, the write fails with EPIPE or EFBIG
+// and is reported like any other. The inherited actions are kept for the
+// key wait, which writes nothing more and ends by such a signal as it always
+// has.
+struct sigaction inherited_pipe_action {};
+struct sigaction inherited_size_action {};
+bool write_signals_ignored = false;
+
+void ignore_write_signals() {
+    if (write_signals_ignored) return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    write_signals_ignored = sigaction(SIGPIPE, &ignore, &inherited_pipe_action) == 0 &&
+                            sigaction(SIGXFSZ, &ignore, &inherited_size_action) == 0;
+}
+
+void restore_write_signals() {
+    if (!write_signals_ignored) return;
+    sigaction(SIGPIPE, &inherited_pipe_action, nullptr);
+    sigaction(SIGXFSZ, &inherited_size_action, nullptr);
+    write_signals_ignored = false;
+}
+
 // The handlers of the wait, and what they replaced.
 class wait_handlers {
 public:
@@ -211,11 +237,24 @@ private:
 
 console standard_console() {
     open_missing_standard_descriptors();
-    return console{stdin, stdout, isatty(fileno(stdout)) != 0, stderr};
+    ignore_write_signals();
+    console con{stdin, stdout, isatty(fileno(stdout)) != 0, stderr};
+    con.answers_bounded = isatty(fileno(stdin)) == 0;
+    return con;
+}
+
+bool wait_until_readable(std::FILE* in) {
+    pollfd p{fileno(in), POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = poll(&p, 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    return ready == 1;
 }
 
 void wait_for_key(std::string_view prompt) {
     std::fflush(stdout);
+    restore_write_signals();
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
 

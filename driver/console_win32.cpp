@@ -1,6 +1,8 @@
 // The console on Windows: standard streams in binary mode (the program
 // writes its own CR LF, so none may be doubled, and no byte of the answers
 // ends the input early) and the closing key wait on the console input buffer.
+// Windows has no SIGPIPE or SIGXFSZ: a write to a closed pipe or a full disk
+// fails with its error.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -112,8 +114,14 @@ console standard_console() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    return console{stdin, stdout, _isatty(_fileno(stdout)) != 0, stderr};
+    console con{stdin, stdout, _isatty(_fileno(stdout)) != 0, stderr};
+    con.answers_bounded = _isatty(_fileno(stdin)) == 0;
+    return con;
 }
+
+// The C runtime's standard input always blocks, so there is nothing to wait
+// for: a read that failed has failed.
+bool wait_until_readable(std::FILE*) { return false; }
 
 void wait_for_key(std::string_view prompt) {
     std::fflush(stdout);

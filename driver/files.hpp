@@ -35,17 +35,38 @@ struct file_facts {
     // The file has a name besides the output's own: it has more than one hard
     // link, or the output's name is a symbolic link to it.
     bool other_names = false;
+    // The name, looked up again, still leads to this file. An open output
+    // whose name leads elsewhere was swapped while it was being opened.
+    bool name_leads_here = true;
 };
 
-// The identity of an open input, nothing when it is not a plain file.
-std::optional<file_identity> identity_of(std::FILE* file);
+// An input of the run as it was opened: which file, by what name, and
+// whether that name led straight to it: no symbolic link on the way, one
+// hard link, and the same file when the name was looked up after the open.
+struct opened_input {
+    file_identity identity;
+    std::string name;
+    bool plain_name = false;
+};
+
+// The input open as `file` by `name`, nothing when it is not a plain file.
+std::optional<opened_input> input_facts(std::FILE* file, const std::string& name);
+
+// One read of an open input's bytes into `buffer`, taking what the system
+// has ready: a pipe or a terminal returns what has been written so far
+// rather than waiting for the buffer to fill. `got` is 0 at the end of the
+// file. The stream itself is never read through its own buffer.
+int read_some(std::FILE* file, char* buffer, std::size_t size, std::size_t& got);
 
 // What `name` leads to now, following symbolic links; nothing when it leads
 // to no file.
 std::optional<file_facts> facts_of(const std::string& name);
 
-// Opens `name` for writing without emptying it, creating a missing file.
-int open_output(const std::string& name, int& descriptor);
+// Opens `name` for writing without emptying it, creating a missing file. A
+// pipe with no reader waits for one, unless `wait_for_reader` is false: then
+// the open fails at once (ENXIO), as it would for a file no run can read
+// back.
+int open_output(const std::string& name, bool wait_for_reader, int& descriptor);
 
 // What the output open as `descriptor` is; `name` is the name it was opened
 // by, which may be a symbolic link.
@@ -55,14 +76,15 @@ enum class lock_outcome {
     locked,
     // Another process (or another open of the file) holds the lock.
     held_elsewhere,
-    // The file system keeps no locks; the file is written unlocked.
+    // No lock can be had (a file system without locks, the system's lock
+    // table full); `error` says why.
     unsupported,
 };
 
 // An exclusive lock on the whole output, taken without waiting and held until
 // every descriptor of this open is closed. It does not keep this process from
 // reading the file by another open.
-lock_outcome lock_output(int descriptor);
+lock_outcome lock_output(int descriptor, int& error);
 
 // Cuts the output to its first `size` bytes.
 int cut_output(int descriptor, std::uint64_t size);

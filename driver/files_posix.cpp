@@ -19,19 +19,32 @@ file_identity identity(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-// `info` describes the file `name` leads to.
+// `info` describes the file open by `name`, or the file `name` led to when
+// it was looked up; the name is looked up again here.
 file_facts facts(const struct stat& info, const std::string& name) {
     struct stat link {};
     const bool symbolic_link = lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-    return {identity(info), S_ISREG(info.st_mode), symbolic_link || info.st_nlink > 1};
+    struct stat now {};
+    const bool leads_here = stat(name.c_str(), &now) == 0 && identity(now) == identity(info);
+    return {identity(info), S_ISREG(info.st_mode), symbolic_link || info.st_nlink > 1, leads_here};
 }
 
 }  // namespace
 
-std::optional<file_identity> identity_of(std::FILE* file) {
+std::optional<opened_input> input_facts(std::FILE* file, const std::string& name) {
     struct stat info {};
     if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return identity(info);
+    const file_facts seen = facts(info, name);
+    return opened_input{seen.identity, name, !seen.other_names && seen.name_leads_here};
+}
+
+int read_some(std::FILE* file, char* buffer, std::size_t size, std::size_t& got) {
+    ssize_t result = 0;
+    do {
+        result = read(fileno(file), buffer, size);
+    } while (result < 0 && errno == EINTR);
+    got = result > 0 ? static_cast<std::size_t>(result) : 0;
+    return result < 0 ? errno : 0;
 }
 
 std::optional<file_facts> facts_of(const std::string& name) {
@@ -40,12 +53,17 @@ std::optional<file_facts> facts_of(const std::string& name) {
     return facts(info, name);
 }
 
-int open_output(const std::string& name, int& descriptor) {
+int open_output(const std::string& name, bool wait_for_reader, int& descriptor) {
     // Opening a pipe waits for its reader, and a signal may cut that short.
+    // Without the wait, O_NONBLOCK fails the open of a pipe nobody reads; it
+    // is cleared again, so that writes wait as usual.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (wait_for_reader ? 0 : O_NONBLOCK);
     do {
-        descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+        descriptor = open(name.c_str(), flags, 0666);
     } while (descriptor < 0 && errno == EINTR);
-    return descriptor < 0 ? errno : 0;
+    if (descriptor < 0) return errno;
+    if (!wait_for_reader) fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return 0;
 }
 
 std::optional<file_facts> facts_of(int descriptor, const std::string& name) {
@@ -54,13 +72,14 @@ std::optional<file_facts> facts_of(int descriptor, const std::string& name) {
     return facts(info, name);
 }
 
-lock_outcome lock_output(int descriptor) {
+lock_outcome lock_output(int descriptor, int& error) {
     int result = 0;
     do {
         result = flock(descriptor, LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
+    error = result == 0 ? 0 : errno;
     if (result == 0) return lock_outcome::locked;
-    return errno == EWOULDBLOCK ? lock_outcome::held_elsewhere : lock_outcome::unsupported;
+    return error == EWOULDBLOCK ? lock_outcome::held_elsewhere : lock_outcome::unsupported;
 }
 
 int cut_output(int descriptor, std::uint64_t size) {

@@ -43,45 +43,69 @@ bool is_symbolic_link(const std::string& name) {
     return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
 }
 
-}  // namespace
-
-std::optional<file_identity> identity_of(std::FILE* file) {
-    const auto facts = facts_of_handle(handle_of(_fileno(file)));
-    if (!facts || !facts->regular) return std::nullopt;
-    return facts->identity;
-}
-
-std::optional<file_facts> facts_of(const std::string& name) {
-    // No access asked for: only the file's information is read. Folders open
-    // only with backup semantics.
+// What `name` leads to now, read without asking for any access. Folders open
+// only with backup semantics.
+std::optional<file_facts> facts_by_name(const std::string& name) {
     HANDLE handle = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
     auto facts = facts_of_handle(handle);
     CloseHandle(handle);
+    return facts;
+}
+
+// The facts of an open file, completed by what its name leads to now.
+std::optional<file_facts> facts_of_open(HANDLE handle, const std::string& name) {
+    auto facts = facts_of_handle(handle);
+    if (!facts) return facts;
+    if (is_symbolic_link(name)) facts->other_names = true;
+    const auto by_name = facts_by_name(name);
+    facts->name_leads_here = by_name && by_name->identity == facts->identity;
+    return facts;
+}
+
+}  // namespace
+
+std::optional<opened_input> input_facts(std::FILE* file, const std::string& name) {
+    const auto facts = facts_of_open(handle_of(_fileno(file)), name);
+    if (!facts || !facts->regular) return std::nullopt;
+    return opened_input{facts->identity, name, !facts->other_names && facts->name_leads_here};
+}
+
+int read_some(std::FILE* file, char* buffer, std::size_t size, std::size_t& got) {
+    constexpr std::size_t largest = 1U << 30;
+    const int result = _read(_fileno(file), buffer, static_cast<unsigned>(size < largest ? size : largest));
+    got = result > 0 ? static_cast<std::size_t>(result) : 0;
+    return result < 0 ? errno : 0;
+}
+
+std::optional<file_facts> facts_of(const std::string& name) {
+    auto facts = facts_by_name(name);
     if (facts && is_symbolic_link(name)) facts->other_names = true;
     return facts;
 }
 
-int open_output(const std::string& name, int& descriptor) {
+// Windows has no pipes among the files of a folder, so no open here waits
+// for a reader.
+int open_output(const std::string& name, bool, int& descriptor) {
     descriptor = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     return descriptor < 0 ? errno : 0;
 }
 
 std::optional<file_facts> facts_of(int descriptor, const std::string& name) {
-    auto facts = facts_of_handle(handle_of(descriptor));
-    if (facts && is_symbolic_link(name)) facts->other_names = true;
-    return facts;
+    return facts_of_open(handle_of(descriptor), name);
 }
 
-lock_outcome lock_output(int descriptor) {
+lock_outcome lock_output(int descriptor, int& error) {
     OVERLAPPED where{};
     where.OffsetHigh = lock_offset_high;
+    error = 0;
     if (LockFileEx(handle_of(descriptor), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where))
         return lock_outcome::locked;
-    const DWORD error = GetLastError();
-    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? lock_outcome::held_elsewhere
-                                                                      : lock_outcome::unsupported;
+    const DWORD reason = GetLastError();
+    if (reason == ERROR_LOCK_VIOLATION || reason == ERROR_IO_PENDING) return lock_outcome::held_elsewhere;
+    error = ENOLCK;
+    return lock_outcome::unsupported;
 }
 
 int cut_output(int descriptor, std::uint64_t size) {

@@ -36,15 +36,16 @@ bool run_stages(console& con) {
     multiply_spectra(input_transform, transfer_function, product);
     if (!convert_to_full(con, product)) return false;
 
-    // The outputs are held from here to the end of the computation. Before the
-    // first of them is emptied, all three are checked against the inputs and
-    // each other.
-    std::vector<file_identity> inputs;
+    // The outputs are held from here to the end of the computation. All three
+    // are claimed, each judged by the file its open reached, before the first
+    // of them is emptied; then all three are emptied before the first row, so
+    // a run that stops early never leaves an older run's files beside its own.
+    std::vector<opened_input> inputs;
     for (const spectrum_table* table : {&input_transform, &transfer_function})
         if (table->source) inputs.push_back(*table->source);
     output_claims outputs(std::move(inputs));
     if (const auto refused =
-            outputs.first_refused({response_file_name, time_history_file_name, real_history_file_name})) {
+            outputs.claim({response_file_name, time_history_file_name, real_history_file_name}, response_file_name)) {
         show(con, "\n Cannot write %s: %s \n", {refused->name, refused->reason});
         return false;
     }
@@ -90,8 +91,9 @@ int run_program(std::span<char* const> arguments) {
     if (!answer) return run_program();
     console con = standard_console();
     show(con, *answer);
-    std::fflush(con.out);
-    return answered_status;
+    // An answer that could not be written is no answer: it is reported on
+    // standard error, and the status says so, as after a run.
+    return finish_output(con) ? answered_status : failed_status;
 }
 
 }  // namespace zelvane

@@ -21,7 +21,7 @@ inline constexpr int completed_status = 1;
 // standard output could not be written.
 inline constexpr int failed_status = 2;
 
-// Exit status after --help or --version.
+// Exit status after --help or --version, when the answer was written.
 inline constexpr int answered_status = 0;
 
 // Runs the whole program on standard input and output; returns the exit
@@ -30,8 +30,9 @@ int run_program();
 
 // The program for its command line `arguments` (without the program's
 // name): "--help" or "--version" alone shows its answer on standard output
-// and returns answered_status, reading and writing nothing else; any other
-// command line is run_program().
+// and returns answered_status (failed_status when standard output could not
+// be written), reading and writing nothing else; any other command line is
+// run_program().
 int run_program(std::span<char* const> arguments);
 
 }  // namespace zelvane

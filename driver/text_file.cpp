@@ -8,6 +8,9 @@ namespace {
 
 constexpr std::size_t block_size = 1 << 16;
 
+// Why the response cannot be a pipe or a device: the run reads it back.
+constexpr const char* not_a_regular_file = "it is not a regular file";
+
 }  // namespace
 
 void append_crlf(std::string& out, std::string_view text) {
@@ -23,21 +26,26 @@ void append_crlf(std::string& out, std::string_view text) {
     }
 }
 
-output_claims::output_claims(std::vector<file_identity> inputs) : inputs_(std::move(inputs)) {}
+output_claims::output_claims(std::vector<opened_input> inputs) : inputs_(std::move(inputs)) {}
 
 output_claims::~output_claims() {
     for (const claimed& output : claimed_)
         if (output.descriptor >= 0) close_output(output.descriptor);
 }
 
-std::optional<std::string> output_claims::conflict(const file_facts& facts) const {
+std::optional<std::string> output_claims::conflict(std::string_view name, const file_facts& facts) const {
     if (!facts.regular) return std::nullopt;
-    // The same file under the output's own name alone is an input read whole
-    // and then replaced; under another name too, writing would destroy it.
-    if (facts.other_names && std::find(inputs_.begin(), inputs_.end(), facts.identity) != inputs_.end())
-        return "it is an input of this run";
+    // An input reached by the output's own name alone has been read whole and
+    // is replaced. Reached any other way, writing would destroy it under a
+    // name the user gave.
+    for (const opened_input& input : inputs_) {
+        if (input.identity != facts.identity) continue;
+        const bool own_name = input.name == name || input.name == "./" + std::string(name);
+        if (facts.other_names || !input.plain_name || !own_name) return "it is an input of this run";
+    }
+    if (!facts.name_leads_here) return "it was replaced while it was being opened";
     for (const claimed& output : claimed_)
-        if (output.identity == facts.identity) return "it is the same file as " + output.name;
+        if (output.regular && output.identity == facts.identity) return "it is the same file as " + output.name;
     return std::nullopt;
 }
 
@@ -47,49 +55,89 @@ std::optional<refusal> output_claims::first_refused(std::initializer_list<std::s
         std::string text(name);
         const auto facts = facts_of(text);
         if (!facts || !facts->regular) continue;
-        if (auto why = conflict(*facts)) return refusal{text, std::move(*why)};
+        if (auto why = conflict(name, *facts)) return refusal{text, std::move(*why)};
         for (const claimed& earlier : ahead)
             if (earlier.identity == facts->identity) return refusal{text, "it is the same file as " + earlier.name};
-        ahead.push_back({std::move(text), facts->identity, -1});
+        ahead.push_back({std::move(text), facts->identity, true, -1});
     }
     return std::nullopt;
 }
 
-text_file::text_file(output_claims& claims, std::string name, std::chrono::steady_clock::duration flush_interval)
-    : name_(std::move(name)), flush_interval_(flush_interval) {
-    claim(claims);
+std::optional<refusal> output_claims::claim(std::initializer_list<std::string_view> names, std::string_view read_back) {
+    if (auto ahead = first_refused(names)) return ahead;
+    const std::size_t first = claimed_.size();
+    for (const std::string_view name : names)
+        if (auto refused = claim_one(std::string(name), name == read_back)) return refused;
+    for (std::size_t i = first; i < claimed_.size(); ++i) {
+        if (!claimed_[i].regular) continue;
+        if (const int error = cut_output(claimed_[i].descriptor, 0); error != 0)
+            return refusal{claimed_[i].name, error_text(error)};
+    }
+    return std::nullopt;
 }
 
-// Opened without emptying, so that nothing is lost when the claim is refused;
-// emptied once the file is known to be this run's alone.
-void text_file::claim(output_claims& claims) {
+// Opened without emptying, so that nothing is lost when the claim is refused.
+// What is judged is the file the descriptor holds: the name may have led
+// elsewhere at the open than it does now.
+std::optional<refusal> output_claims::claim_one(std::string name, bool read_back) {
+    if (before_open) before_open(name);
     int descriptor = -1;
-    if (const int error = open_output(name_, descriptor); error != 0) {
-        error_ = error;
-        return;
-    }
-    const auto facts = facts_of(descriptor, name_);
+    if (const int error = open_output(name, !read_back, descriptor); error != 0)
+        return refusal{std::move(name), read_back && error == ENXIO ? not_a_regular_file : error_text(error)};
+    if (after_open) after_open(name);
     const auto refuse = [&](std::string why) {
-        refused_ = std::move(why);
         close_output(descriptor);
+        return refusal{std::move(name), std::move(why)};
     };
+    const auto facts = facts_of(descriptor, name);
     if (!facts) return refuse("the system cannot say what file it is");
+    if (read_back && !facts->regular) return refuse(not_a_regular_file);
     if (facts->regular) {
-        if (auto why = claims.conflict(*facts)) return refuse(std::move(*why));
-        if (lock_output(descriptor) == lock_outcome::held_elsewhere) return refuse("another run is writing it");
-        if (const int error = cut_output(descriptor, 0); error != 0) {
-            error_ = error;
-            close_output(descriptor);
+        if (auto why = conflict(name, *facts)) return refuse(std::move(*why));
+        int error = 0;
+        switch (lock_output(descriptor, error)) {
+            case lock_outcome::locked:
+                break;
+            case lock_outcome::held_elsewhere:
+                return refuse("another run is writing it");
+            case lock_outcome::unsupported:
+                // Unlocked, a second run could splice its rows into this one's.
+                return refuse("it cannot be locked (" + error_text(error) + ")");
+        }
+    }
+    claimed_.push_back({std::move(name), facts->identity, facts->regular, descriptor});
+    return std::nullopt;
+}
+
+const output_claims::claimed* output_claims::find(std::string_view name) const {
+    for (const claimed& output : claimed_)
+        if (output.name == name) return &output;
+    return nullptr;
+}
+
+std::optional<file_identity> output_claims::claimed_identity(std::string_view name) const {
+    const claimed* output = find(name);
+    if (output == nullptr || !output->regular) return std::nullopt;
+    return output->identity;
+}
+
+text_file::text_file(output_claims& claims, std::string name, std::chrono::steady_clock::duration flush_interval)
+    : name_(std::move(name)), flush_interval_(flush_interval) {
+    if (claims.find(name_) == nullptr) {
+        if (auto refused = claims.claim({name_}, {})) {
+            refused_ = std::move(refused->reason);
             return;
         }
-        // A second descriptor keeps the lock after this file is closed, until
-        // the run ends. Without one, the lock ends with the file.
-        int held = -1;
-        if (duplicate_output(descriptor, held) != 0) held = -1;
-        claims.claimed_.push_back({name_, facts->identity, held});
     }
-    descriptor_ = descriptor;
-    regular_ = facts->regular;
+    // A second descriptor of the claimed open: the claim's keeps the lock
+    // after this file is closed, until the run ends.
+    const output_claims::claimed* held = claims.find(name_);
+    if (const int error = duplicate_output(held->descriptor, descriptor_); error != 0) {
+        descriptor_ = -1;
+        refused_ = zelvane::error_text(error);
+        return;
+    }
+    regular_ = held->regular;
     last_flush_ = std::chrono::steady_clock::now();
     buffer_.reserve(block_size + block_size / 16);
 }

@@ -2,17 +2,20 @@
 // bytes CR LF (13, 10), and no other byte is changed, so the files read the
 // same on every platform. Standard output is written the same way.
 //
-// Every output of a run is claimed before it is emptied. A claim refuses an
-// output that is an input of the run under another name (a symbolic or hard
-// link to it: writing would destroy the input) or that is another output of
-// the run, and locks the output against other runs until the run ends, so
-// two runs in one folder never mix their files. An input read under the
-// output's own name, such as an earlier fourier_response.txt read back, has
-// been read whole and is replaced as usual.
+// Every output of a run is claimed before any is emptied. A claim judges the
+// file its open reached, not the name: it refuses an output that is an input
+// of the run reached by any name but the output's own (a symbolic or hard
+// link, a mount, a name swapped during the open: writing would destroy the
+// input), that is another output of the run, or that no lock can be had on,
+// and locks the output against other runs until the run ends, so two runs in
+// one folder never mix their files. An input read under the output's own
+// name, such as an earlier fourier_response.txt read back, has been read
+// whole and is replaced as usual.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -37,15 +40,37 @@ struct refusal {
 class output_claims {
 public:
     // `inputs`: the files this run has read.
-    explicit output_claims(std::vector<file_identity> inputs);
+    explicit output_claims(std::vector<opened_input> inputs);
     output_claims(const output_claims&) = delete;
     output_claims& operator=(const output_claims&) = delete;
     ~output_claims();
 
     // Checks outputs still to be written, by their names and without opening
     // or creating any, as their claims will: the first one refused, or
-    // nothing. Lets a run refuse before it empties its first output.
+    // nothing. Lets a run refuse before it creates a missing output.
     [[nodiscard]] std::optional<refusal> first_refused(std::initializer_list<std::string_view> names) const;
+
+    // Claims the outputs `names` in that order: checks them by name first,
+    // then opens each without emptying it, judges the file that was actually
+    // opened (against the inputs, the outputs claimed before it, and what its
+    // name leads to now) and locks it. Only once every one of them is claimed
+    // are they emptied, so a refusal leaves every output as it was. `read_back`
+    // names the output the run reads back, which only a regular file can be
+    // (empty when there is none); its open never waits for a pipe's reader.
+    // The first refusal, or nothing; writes then go through the claimed
+    // descriptors.
+    [[nodiscard]] std::optional<refusal> claim(std::initializer_list<std::string_view> names,
+                                               std::string_view read_back);
+
+    // Which file the claimed output `name` is, when it is a regular file:
+    // what the run reads back must be this file.
+    [[nodiscard]] std::optional<file_identity> claimed_identity(std::string_view name) const;
+
+    // Called with each output's name after it is checked by name, before its
+    // open, and again between the open and the check of the file opened. A
+    // test changes what the name leads to there, as another process could.
+    std::function<void(const std::string& name)> before_open;
+    std::function<void(const std::string& name)> after_open;
 
 private:
     friend class text_file;
@@ -53,13 +78,16 @@ private:
     struct claimed {
         std::string name;
         file_identity identity;
+        bool regular;
         int descriptor;  // holds the lock until the run ends
     };
 
-    // Why an output with these facts may not be written, or nothing.
-    std::optional<std::string> conflict(const file_facts& facts) const;
+    // Why the output `name` with these facts may not be written, or nothing.
+    std::optional<std::string> conflict(std::string_view name, const file_facts& facts) const;
+    std::optional<refusal> claim_one(std::string name, bool read_back);
+    const claimed* find(std::string_view name) const;
 
-    std::vector<file_identity> inputs_;
+    std::vector<opened_input> inputs_;
     std::vector<claimed> claimed_;
 };
 
@@ -67,8 +95,9 @@ private:
 // long computation writes them; a full block reaches it at once.
 inline constexpr std::chrono::milliseconds rows_reach_the_file_every{1000};
 
-// One output file, claimed and emptied on construction and closed by close()
-// or the destructor. Each write() is one or more whole rows. Bytes reach the
+// One output file, written through the descriptor of its claim: claimed (and
+// emptied) on construction unless the run has claimed it already, and closed
+// by close() or the destructor. Each write() is one or more whole rows. Bytes reach the
 // file only in blocks of whole writes, when a block is full or
 // `flush_interval` after the last block, so a file on disk ends after a whole
 // write even when the program is killed (unless in the instant a block is
@@ -97,7 +126,6 @@ public:
     [[nodiscard]] std::string error_text() const;
 
 private:
-    void claim(output_claims& claims);
     void flush_buffer();
     void fail(int error);
 

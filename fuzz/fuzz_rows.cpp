@@ -28,10 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<zelvane::complex_value> wide_values(rows);
 
     std::FILE* file = file_holding(data, size);
-    const int count = zelvane::read_rows(file, frequencies, values);
+    bool failed = false;
+    bool wide_failed = false;
+    const int count = zelvane::read_rows(file, frequencies, values, failed);
     std::rewind(file);
-    const int wide_count = zelvane::read_rows(file, wide_frequencies, wide_values);
+    const int wide_count = zelvane::read_rows(file, wide_frequencies, wide_values, wide_failed);
     std::fclose(file);
+    if (failed || wide_failed) std::abort();
 
     // Both readers see the same rows; only the frequency's precision differs.
     if (count < 0 || count > static_cast<int>(rows) || count != wide_count) std::abort();

@@ -16,19 +16,35 @@ bool report_unwritten(console& con, const text_file& file) {
     return false;
 }
 
+// Opens the response for reading back: only the file this run wrote and
+// still holds, whatever the name may lead to by now. Nothing when it cannot
+// be opened or is another file.
+std::FILE* open_response(const output_claims& outputs) {
+    const auto written = outputs.claimed_identity(response_file_name);
+    if (!written) return nullptr;
+    std::FILE* file = std::fopen(response_file_name, "rb");
+    if (file == nullptr) return nullptr;
+    const auto opened = input_facts(file, response_file_name);
+    if (!opened || opened->identity != *written) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
 }  // namespace
 
 bool inverse_transform(console& con, const inverse_options& options, output_claims& outputs) {
-    std::FILE* file = std::fopen(response_file_name, "rb");
+    std::FILE* file = open_response(outputs);
     if (file == nullptr) {
         show(con, "Input file error \n");
         return false;
     }
     std::vector<double> frequencies(table_capacity);
     std::vector<complex_value> spectrum(table_capacity);
-    const int rows = read_rows(file, std::span(frequencies), std::span(spectrum));
+    bool read_failed = false;
+    const int rows = read_rows(file, std::span(frequencies), std::span(spectrum), read_failed);
     // Rows read up to a failed read are no response: the rest is missing.
-    const bool read_failed = std::ferror(file) != 0;
     std::fclose(file);
     if (read_failed) {
         show(con, "Input file error \n");

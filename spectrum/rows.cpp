@@ -179,10 +179,12 @@ int read_rows_of(const byte_source& source, std::span<Frequency> frequencies, st
 
 }  // namespace
 
-byte_source bytes_of(std::FILE* file) {
-    return [file](std::span<char> buffer) {
-        const std::size_t size = std::fread(buffer.data(), 1, buffer.size(), file);
-        return byte_chunk{size, std::ferror(file) != 0};
+byte_source bytes_of(std::FILE* file, bool& failed) {
+    failed = false;
+    return [file, &failed](std::span<char> buffer) {
+        std::size_t size = 0;
+        if (read_some(file, buffer.data(), buffer.size(), size) != 0) failed = true;
+        return byte_chunk{size, failed};
     };
 }
 
@@ -194,12 +196,12 @@ int read_rows(const byte_source& source, std::span<double> frequencies, std::spa
     return read_rows_of(source, frequencies, values);
 }
 
-int read_rows(std::FILE* file, std::span<float> frequencies, std::span<complex_value> values) {
-    return read_rows_of(bytes_of(file), frequencies, values);
+int read_rows(std::FILE* file, std::span<float> frequencies, std::span<complex_value> values, bool& failed) {
+    return read_rows_of(bytes_of(file, failed), frequencies, values);
 }
 
-int read_rows(std::FILE* file, std::span<double> frequencies, std::span<complex_value> values) {
-    return read_rows_of(bytes_of(file), frequencies, values);
+int read_rows(std::FILE* file, std::span<double> frequencies, std::span<complex_value> values, bool& failed) {
+    return read_rows_of(bytes_of(file, failed), frequencies, values);
 }
 
 }  // namespace zelvane

@@ -52,15 +52,19 @@ std::FILE* ask_for_file(console& con, std::string_view prompt, std::string& name
         name = std::move(word->text);
         std::FILE* file = word->cut ? nullptr : open_for_reading(name);
         if (file != nullptr) {
+            answer_accepted(con);
             show(con, " File: %s opened. \n", {name});
             return file;
         }
         show(con, " Failed to open file: %s \n", {std::string_view(name.c_str())});
+        if (!answer_refused(con)) return nullptr;
     }
 }
 
-// Asks for the kind until the answer is 1 or 2. An answer that is no number
-// is used up as a word, so every question consumes input and the end of
+// Asks for the kind until the answer is 1 or 2. Of an answer that is no
+// number, the rest of its word is used up too ("-abc": the sign, then
+// "abc"), but never the next word: after a sign standing alone, the next
+// answer is still the kind's. Every question consumes input, so the end of
 // input ends the loop.
 std::optional<transform_kind> ask_for_kind(console& con) {
     using outcome = integer_answer::outcome;
@@ -73,19 +77,34 @@ std::optional<transform_kind> ask_for_kind(console& con) {
             case outcome::end_of_input:
                 return std::nullopt;
             case outcome::not_a_number:
-                if (!read_word(con, 0)) return std::nullopt;
+                skip_rest_of_word(con);
                 break;
             case outcome::number:
-                if (answer.value == 1) return transform_kind::half_sided;
-                if (answer.value == 2) return transform_kind::full_sided;
+                if (answer.value == 1 || answer.value == 2) {
+                    answer_accepted(con);
+                    return answer.value == 1 ? transform_kind::half_sided : transform_kind::full_sided;
+                }
                 break;
         }
+        if (!answer_refused(con)) return std::nullopt;
     }
 }
 
-// The answers ran out: at the end of standard input, or at a read of it
-// that failed.
+// The answers ran out: at the end of standard input, at a read of it that
+// failed, or at a bound on answers that nobody can correct.
 void report_end_of_answers(console& con) {
+    switch (con.gave_up) {
+        case answers_bound::refused_answers:
+            show(con, "\n The dialogue ends: %ld answers in a row were refused. \n",
+                 {static_cast<long>(most_refused_answers)});
+            return;
+        case answers_bound::unanswered_bytes:
+            show(con, "\n The dialogue ends: %ld bytes of input held no answer. \n",
+                 {static_cast<long>(most_unanswered_bytes)});
+            return;
+        case answers_bound::none:
+            break;
+    }
     if (input_failed(con))
         show(con, " Failed to read file: %s \n", {"standard input"});
     else
@@ -109,13 +128,13 @@ bool load_table(console& con, spectrum_table& table, which_table which) {
         return false;
     }
     table.kind = *kind;
-    table.source = identity_of(file);
+    table.source = input_facts(file, name);
 
     std::fill(table.frequencies.begin(), table.frequencies.end(), 0.0F);
     std::fill(table.values.begin(), table.values.end(), complex_value{});
+    bool read_failed = false;
     table.count = read_rows(file, std::span(table.frequencies).first(table_capacity),
-                            std::span(table.values).first(table_capacity));
-    const bool read_failed = std::ferror(file) != 0;
+                            std::span(table.values).first(table_capacity), read_failed);
     std::fclose(file);
     if (read_failed) {
         show(con, " Failed to read file: %s \n", {name});

@@ -48,7 +48,7 @@ struct spectrum_table {
     double spacing = 0.0;
     // The file the rows were read from, when it is a plain file: no output of
     // the run may be written over it under another name.
-    std::optional<file_identity> source;
+    std::optional<opened_input> source;
 };
 
 // The two inputs, which differ only in their prompt and report texts.
@@ -63,8 +63,10 @@ struct byte_chunk {
 // Where a reader takes a file's bytes from, one read a call.
 using byte_source = std::function<byte_chunk(std::span<char> buffer)>;
 
-// A file's bytes by fread; a read fails when it sets the stream's error state.
-byte_source bytes_of(std::FILE* file);
+// A file's bytes, each read taking what the system has ready (read_some), so
+// that rows from a pipe or a terminal are read as they arrive. A failed read
+// sets `failed`.
+byte_source bytes_of(std::FILE* file, bool& failed);
 
 // Reads rows like scanf's "%f %f %f" until the end of the file, a frequency
 // that is not a number, or a full span. A row whose frequency converts is
@@ -74,14 +76,13 @@ byte_source bytes_of(std::FILE* file);
 // the float range reads as an infinity of its sign. Each value is rounded once
 // from its whole text, however long. The first failed read ends the reading
 // for good, like the end of the file: the caller, who sees the failure (for a
-// file, in the stream's error state), must not use the rows. Returns the rows
-// stored.
+// file, in `failed`), must not use the rows. Returns the rows stored.
 int read_rows(const byte_source& source, std::span<float> frequencies, std::span<complex_value> values);
 // The same rows with the frequency read as a double ("%lf %f %f").
 int read_rows(const byte_source& source, std::span<double> frequencies, std::span<complex_value> values);
-// The rows of an open file, read by bytes_of(file).
-int read_rows(std::FILE* file, std::span<float> frequencies, std::span<complex_value> values);
-int read_rows(std::FILE* file, std::span<double> frequencies, std::span<complex_value> values);
+// The rows of an open file, read by bytes_of(file, failed).
+int read_rows(std::FILE* file, std::span<float> frequencies, std::span<complex_value> values, bool& failed);
+int read_rows(std::FILE* file, std::span<double> frequencies, std::span<complex_value> values, bool& failed);
 
 // The dialogue for one input: asks for the file name (again while it cannot
 // be opened: a missing file, a folder, a name holding a NUL byte or longer

@@ -80,6 +80,30 @@ TEST_P(RecordedRun, SameBytes) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, RecordedRun, ::testing::ValuesIn(recorded_runs()),
                          [](const auto& run) { return run.param; });
 
+// The program's state letter and its peak memory so far, from /proc; '?'
+// and 0 where /proc does not show them.
+struct process_view {
+    char state = '?';
+    long peak_kb = 0;
+    std::uint64_t bytes_read = 0;
+};
+
+process_view view_of(pid_t program) {
+    const std::string proc = "/proc/" + std::to_string(program);
+    process_view view;
+    std::ifstream stat(proc + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    if (const auto name_end = line.rfind(')'); name_end != std::string::npos && name_end + 2 < line.size())
+        view.state = line[name_end + 2];
+    std::ifstream status(proc + "/status");
+    for (std::string key; status >> key;)
+        if (key == "VmHWM:") status >> view.peak_kb;
+    std::ifstream io(proc + "/io");
+    for (std::string key; io >> key;)
+        if (key == "rchar:") io >> view.bytes_read;
+    return view;
+}
+
 // How a fault case starts the program, given the run's folder.
 using starter = std::function<testing::launch(const fs::path& dir)>;
 
@@ -89,11 +113,12 @@ struct fault_case {
     std::function<void(const fs::path&)> prepare;
     std::string answers;
     int exit_status;
-    std::vector<std::string> shown;      // texts standard output must hold, in order
-    std::vector<std::string> written;    // output files that must exist afterwards
-    starter how = {};                    // how the program is started, when not plainly
-    std::string errors = {};             // standard error, exactly
-    std::vector<std::string> kept = {};  // output files left exactly as prepared
+    std::vector<std::string> shown;         // texts standard output must hold, in order
+    std::vector<std::string> written;       // output files that must exist afterwards
+    starter how = {};                       // how the program is started, when not plainly
+    std::string errors = {};                // standard error, exactly
+    std::vector<std::string> kept = {};     // output files left exactly as prepared
+    std::vector<std::string> emptied = {};  // output files that must be empty afterwards
 };
 
 const char* const small_input = "0 1 0\n1 2 0\n2 3 0\n";
@@ -128,6 +153,120 @@ starter with_descriptor_on(int fd, const std::string& path, int flags) {
                                    close(opened);
                                }};
     };
+}
+
+// A descriptor of this test process, closed when the last copy of the case
+// that holds it is gone: after the run has ended.
+struct held_descriptor {
+    int fd = -1;
+    held_descriptor() = default;
+    held_descriptor(const held_descriptor&) = delete;
+    held_descriptor& operator=(const held_descriptor&) = delete;
+    ~held_descriptor() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// Waits, at most a minute, until the program sleeps (waiting for input) or
+// has ended.
+void until_asleep_or_ended(pid_t program) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (char state = view_of(program).state; state != 'S' && state != 'Z' && state != '?';
+         state = view_of(program).state) {
+        if (std::chrono::steady_clock::now() > deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Standard output a pipe whose reader has gone, as in zelvane | head -0.
+starter with_output_to_a_closed_pipe() {
+    return [](const fs::path&) {
+        return testing::launch{{}, [] {
+                                   int ends[2];
+                                   if (pipe(ends) != 0) _exit(126);
+                                   close(ends[0]);
+                                   dup2(ends[1], STDOUT_FILENO);
+                                   close(ends[1]);
+                               }};
+    };
+}
+
+// A limit of `bytes` on the size of any file the program writes, as
+// ulimit -f sets it.
+starter with_file_size_limit(rlim_t bytes) {
+    return [bytes](const fs::path&) {
+        return testing::launch{{}, [bytes] {
+                                   const rlimit limit{bytes, bytes};
+                                   setrlimit(RLIMIT_FSIZE, &limit);
+                               }};
+    };
+}
+
+// "--help" on the command line and standard output on a full disk.
+starter help_to_a_full_disk() {
+    return [](const fs::path& d) {
+        testing::launch how = with_descriptor_on(STDOUT_FILENO, "/dev/full", O_WRONLY)(d);
+        // sh runs the program, which follows as $0, with the option.
+        how.wrapper = {"/bin/sh", "-c", "exec \"$0\" --help"};
+        return how;
+    };
+}
+
+// The input table `name` a named pipe, written `rows` as soon as the
+// program opens it, and held open by the writer until the run has ended.
+starter with_table_from_a_pipe(const char* name, const std::string& rows) {
+    return [name, rows](const fs::path& d) {
+        auto writer = std::make_shared<held_descriptor>();
+        const fs::path pipe_path = d / name;
+        testing::launch how;
+        how.while_running = [writer, pipe_path, rows](pid_t) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (writer->fd < 0 && std::chrono::steady_clock::now() < deadline) {
+                writer->fd = open(pipe_path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer->fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (writer->fd >= 0) {
+                EXPECT_EQ(write(writer->fd, rows.data(), rows.size()), ssize_t(rows.size()));
+            }
+        };
+        return how;
+    };
+}
+
+// Standard input a pipe opened without blocking, whose `answers` arrive
+// only once the program has found it empty and waits.
+starter with_answers_arriving_late(const std::string& answers) {
+    return [answers](const fs::path&) {
+        auto reader = std::make_shared<held_descriptor>();
+        auto writer = std::make_shared<held_descriptor>();
+        int ends[2] = {-1, -1};
+        EXPECT_EQ(pipe(ends), 0);
+        reader->fd = ends[0];
+        writer->fd = ends[1];
+        testing::launch how;
+        how.adjust = [in = ends[0], out = ends[1]] {
+            dup2(in, STDIN_FILENO);
+            close(in);
+            close(out);
+            fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+        };
+        how.while_running = [reader, writer, answers](pid_t program) {
+            close(reader->fd);
+            reader->fd = -1;
+            until_asleep_or_ended(program);
+            EXPECT_EQ(write(writer->fd, answers.data(), answers.size()), ssize_t(answers.size()));
+            close(writer->fd);
+            writer->fd = -1;
+        };
+        return how;
+    };
+}
+
+// `answer` and a line break, `count` times.
+std::string repeated(std::string_view answer, int count) {
+    std::string answers;
+    for (int i = 0; i < count; ++i) (answers += answer) += '\n';
+    return answers;
 }
 
 // An exclusive lock on `name` in the run's folder, held by this test process
@@ -268,15 +407,54 @@ std::vector<fault_case> fault_cases() {
          2,
          {"\r\n Cannot write fourier_response.txt: Is a directory \r\n"},
          {}},
-        {"response file on a full disk, older results present",
+        // The response is read back, so only a regular file can be it.
+        {"response file is a device",
          [](const fs::path& d) {
              prepare_small(d);
              fs::create_symlink("/dev/full", d / "fourier_response.txt");
          },
          "a.txt 1 b.txt 1",
          2,
-         {"\r\n Cannot write fourier_response.txt: No space left on device \r\n"},
+         {"\r\n Cannot write fourier_response.txt: it is not a regular file \r\n"},
          {}},
+        {"response file is a named pipe",
+         [](const fs::path& d) {
+             prepare_small(d);
+             ASSERT_EQ(mkfifo((d / "fourier_response.txt").c_str(), 0644), 0);
+         },
+         "a.txt 1 b.txt 1",
+         2,
+         {"\r\n Cannot write fourier_response.txt: it is not a regular file \r\n"},
+         {}},
+        {"response file past the file-size limit",
+         [](const fs::path& d) {
+             write_file(d / "a.txt", rows_up_to(4000));
+             write_file(d / "b.txt", small_input);
+         },
+         "a.txt 1 b.txt 1",
+         2,
+         {"\r\n Cannot write fourier_response.txt: File too large \r\n"},
+         all_outputs,
+         with_file_size_limit(rlim_t{100} * 1024),
+         {},
+         {},
+         {"inv_fourier.out", "real_inv.out"}},
+        // Every output is claimed before any is emptied: older files stay
+        // whole when one output cannot be had.
+        {"real time history is a directory, older results present",
+         [](const fs::path& d) {
+             prepare_small(d);
+             write_file(d / "fourier_response.txt", "older\r\n");
+             write_file(d / "inv_fourier.out", "older\r\n");
+             fs::create_directory(d / "real_inv.out");
+         },
+         "a.txt 1 b.txt 1",
+         2,
+         {"\r\n\r\n convert to full \r\n\r\n Cannot write real_inv.out: Is a directory \r\n"},
+         {"fourier_response.txt", "inv_fourier.out"},
+         {},
+         {},
+         {"fourier_response.txt", "inv_fourier.out"}},
         {"time history on a full disk",
          [](const fs::path& d) {
              prepare_small(d);
@@ -335,8 +513,25 @@ std::vector<fault_case> fault_cases() {
          },
          "a.txt 1 b.txt 1",
          2,
-         {"\r\n n= 4 \r\n", "\r\n Cannot write real_inv.out: it is the same file as inv_fourier.out \r\n"},
+         {"\r\n\r\n convert to full \r\n\r\n Cannot write real_inv.out: it is the same file as inv_fourier.out \r\n"},
+         all_outputs,
+         {},
+         {},
+         {},
          all_outputs},
+        {"an input typed as a symbolic link to the response",
+         [](const fs::path& d) {
+             prepare_small(d);
+             write_file(d / "fourier_response.txt", small_input);
+             fs::create_symlink("fourier_response.txt", d / "link.txt");
+         },
+         "link.txt 1 b.txt 1",
+         2,
+         {" File: link.txt opened. ", "\r\n Cannot write fourier_response.txt: it is an input of this run \r\n"},
+         {"fourier_response.txt"},
+         {},
+         {},
+         {"fourier_response.txt"}},
         {"an earlier response read back as the input, under its own name",
          [](const fs::path& d) {
              prepare_small(d);
@@ -400,6 +595,83 @@ std::vector<fault_case> fault_cases() {
          {"\r\n Enter the input Fourier transform filename. \r\n Failed to read file: standard input \r\n"},
          {},
          with_descriptor_on(STDIN_FILENO, ".", O_RDONLY)},
+        // Answers that nobody can correct end the dialogue: a hundred refused
+        // in a row, or a megabyte of input without an answer.
+        {"names refused without end (yes)",
+         prepare_small,
+         repeated("y", 1000),
+         2,
+         {" Failed to open file: y \r\n", "\r\n The dialogue ends: 100 answers in a row were refused. \r\n"},
+         {}},
+        {"kinds refused without end",
+         prepare_small,
+         "a.txt\n" + repeated("3", 1000),
+         2,
+         {" File: a.txt opened. ", "\r\n The dialogue ends: 100 answers in a row were refused. \r\n"},
+         {}},
+        {"whitespace without end",
+         prepare_small,
+         "a.txt 1\n" + std::string(2 << 20, '\n') + "b.txt 1",
+         2,
+         {"last1 = 3 \r\n", "\r\n The dialogue ends: 1048576 bytes of input held no answer. \r\n"},
+         {}},
+        {"standard input from /dev/zero",
+         prepare_small,
+         "",
+         2,
+         {"\r\n Enter the input Fourier transform filename. \r\n\r\n The dialogue ends: 1048576 bytes of input held no "
+          "answer. \r\n"},
+         {},
+         with_descriptor_on(STDIN_FILENO, "/dev/zero", O_RDONLY)},
+        {"standard input from /dev/urandom",
+         prepare_small,
+         "",
+         2,
+         {"\r\n The dialogue ends: "},
+         {},
+         with_descriptor_on(STDIN_FILENO, "/dev/urandom", O_RDONLY)},
+        // A sign standing alone is used up, and the next word still answers
+        // the kind; of "-abc" the whole word goes.
+        {"kind answers of a lone sign and of a sign before text",
+         prepare_small,
+         "a.txt -\n1 b.txt -abc 1",
+         1,
+         {"last1 = 3 \r\n", "last2 = 3\r\n", "Press any key"},
+         all_outputs},
+        {"input table from a pipe held open after a stopping word",
+         [](const fs::path& d) {
+             prepare_small(d);
+             fs::remove(d / "a.txt");
+             ASSERT_EQ(mkfifo((d / "a.txt").c_str(), 0644), 0);
+         },
+         "a.txt 1 b.txt 1",
+         1,
+         {"last1 = 3 \r\n", "\r\n n= 4 \r\n"},
+         all_outputs,
+         with_table_from_a_pipe("a.txt", std::string(small_input) + "end\n")},
+        {"standard input without blocking, answers not there yet",
+         prepare_small,
+         "",
+         1,
+         {"last1 = 3 \r\n", "Press any key"},
+         all_outputs,
+         with_answers_arriving_late("a.txt 1 b.txt 1")},
+        {"standard output a pipe with no reader",
+         prepare_small,
+         "a.txt 1 b.txt 1",
+         2,
+         {},
+         all_outputs,
+         with_output_to_a_closed_pipe(),
+         "\r\n Cannot write standard output: Broken pipe \r\n"},
+        {"--help on a full disk",
+         prepare_small,
+         "",
+         2,
+         {},
+         {},
+         help_to_a_full_disk(),
+         "\r\n Cannot write standard output: No space left on device \r\n"},
     };
 }
 
@@ -414,10 +686,16 @@ void check(const fault_case& c) {
     c.prepare(dir.path());
     const auto before = regular_files_in(dir.path());
 
-    const testing::launch_result run =
-        testing::launch_in(dir.path(), c.answers, c.how ? c.how(dir.path()) : testing::launch{});
+    testing::launch how = c.how ? c.how(dir.path()) : testing::launch{};
+    // Only so that a run that never ends cannot hang the test.
+    how.adjust = [then = how.adjust] {
+        alarm(120);
+        if (then) then();
+    };
+    const testing::launch_result run = testing::launch_in(dir.path(), c.answers, how);
 
     EXPECT_EQ(run.exit_status, c.exit_status) << "signal " << run.signal;
+    EXPECT_LT(run.output.size(), std::size_t{1} << 20);
     std::size_t at = 0;
     for (const std::string& text : c.shown) {
         at = run.output.find(text, at);
@@ -433,7 +711,16 @@ void check(const fault_case& c) {
         const bool expected = std::find(c.written.begin(), c.written.end(), name) != c.written.end();
         EXPECT_EQ(fs::is_regular_file(dir / name), expected) << name;
         if (fs::is_regular_file(dir / name)) {
-            EXPECT_FALSE(holds_console_text(read_file(dir / name))) << name;
+            const std::string bytes = read_file(dir / name);
+            EXPECT_FALSE(holds_console_text(bytes)) << name;
+            const auto prepared = before.find(name);
+            if (prepared == before.end() || prepared->second != bytes) {
+                EXPECT_TRUE(bytes.empty() || bytes.ends_with("\r\n")) << name << " ends inside a row";
+            }
+            const bool emptied = std::find(c.emptied.begin(), c.emptied.end(), name) != c.emptied.end();
+            if (emptied) {
+                EXPECT_EQ(bytes, "") << name;
+            }
         }
     }
     for (const auto& [name, bytes] : before) {
@@ -471,7 +758,19 @@ starter failing_read(const char* name, int which) {
     };
 }
 
-TEST(Faults, FailedReadEndsTheRun) {
+// The lock on an output refused by the system, injected by strace into
+// every flock.
+starter failing_lock() {
+    return [](const fs::path&) {
+        testing::launch how;
+        how.wrapper = {
+            "strace", "-qq", "-f", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:error=ENOLCK"};
+        how.adjust = [] { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); };
+        return how;
+    };
+}
+
+TEST(Faults, InjectedFaultsEndTheRun) {
     if (!testing::strace_works()) GTEST_SKIP() << "needs strace, allowed to trace";
     // More than one 64 KB read: an input of 10,000 rows, and a response of
     // 1,998 rows from an input transform of 1,000.
@@ -480,6 +779,16 @@ TEST(Faults, FailedReadEndsTheRun) {
         write_file(d / "b.txt", rows_up_to(10000));
     };
     const std::string read_back_failed = "\r\n Calculating inverse..... Input file error \r\n";
+    // An older run's time histories, emptied before the response is written:
+    // a run that stops at the read-back leaves no rows of another run.
+    const auto with_older_histories = [](const std::function<void(const fs::path&)>& inputs) {
+        return [inputs](const fs::path& d) {
+            inputs(d);
+            write_file(d / "inv_fourier.out", "older\r\n");
+            write_file(d / "real_inv.out", "older\r\n");
+        };
+    };
+    const std::vector<std::string> histories = {"inv_fourier.out", "real_inv.out"};
     const fault_case cases[] = {
         {"input table, first read",
          prepare_small,
@@ -496,19 +805,37 @@ TEST(Faults, FailedReadEndsTheRun) {
          {},
          failing_read("b.txt", 2)},
         {"response read back, first read",
-         prepare_small,
+         with_older_histories(prepare_small),
          "a.txt 1 b.txt 1",
          2,
          {read_back_failed},
-         {"fourier_response.txt"},
-         failing_read("fourier_response.txt", 1)},
+         all_outputs,
+         failing_read("fourier_response.txt", 1),
+         {},
+         {},
+         histories},
         {"response read back, a later read",
-         long_inputs,
+         with_older_histories(long_inputs),
          "a.txt 1 b.txt 1",
          2,
          {"\r\n last = 1997 \r\n", read_back_failed},
+         all_outputs,
+         failing_read("fourier_response.txt", 2),
+         {},
+         {},
+         histories},
+        {"no lock to be had on the outputs",
+         [](const fs::path& d) {
+             prepare_small(d);
+             write_file(d / "fourier_response.txt", "older\r\n");
+         },
+         "a.txt 1 b.txt 1",
+         2,
+         {"\r\n Cannot write fourier_response.txt: it cannot be locked (No locks available) \r\n"},
          {"fourier_response.txt"},
-         failing_read("fourier_response.txt", 2)},
+         failing_lock(),
+         {},
+         {"fourier_response.txt"}},
         {"standard input",
          prepare_small,
          "a.txt 1 b.txt 1",
@@ -616,30 +943,6 @@ TEST(Faults, KilledRunLeavesWholeRows) {
     }
 }
 
-// The program's state letter and its peak memory so far, from /proc; '?'
-// and 0 where /proc does not show them.
-struct process_view {
-    char state = '?';
-    long peak_kb = 0;
-    std::uint64_t bytes_read = 0;
-};
-
-process_view view_of(pid_t program) {
-    const std::string proc = "/proc/" + std::to_string(program);
-    process_view view;
-    std::ifstream stat(proc + "/stat");
-    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    if (const auto name_end = line.rfind(')'); name_end != std::string::npos && name_end + 2 < line.size())
-        view.state = line[name_end + 2];
-    std::ifstream status(proc + "/status");
-    for (std::string key; status >> key;)
-        if (key == "VmHWM:") status >> view.peak_kb;
-    std::ifstream io(proc + "/io");
-    for (std::string key; io >> key;)
-        if (key == "rchar:") io >> view.bytes_read;
-    return view;
-}
-
 // Writes `head`, `count` copies of `filler`, into the pipe `fd` in blocks.
 void feed(int fd, std::string_view head, std::size_t count, char filler) {
     const auto put = [fd](std::string_view bytes) {
@@ -655,43 +958,28 @@ void feed(int fd, std::string_view head, std::size_t count, char filler) {
         put(std::string_view(block).substr(0, std::min(left, block.size())));
 }
 
-// Endless or huge input, where memory once grew with the input: a name, a
-// word skipped as a kind answer, a number in a table, each of 40 MB, and
-// standard input from /dev/zero, which never ends (one endless word of NUL
-// bytes). Each is fed through a pipe that stays open once the bytes are in,
-// so the program waits for more while its peak is read.
+// Endless or huge input, where memory once grew with the input. A number of
+// 40 MB in a table is fed through a pipe that stays open once the bytes are
+// in, so the program waits for more while its peak is read. A name of 40 MB
+// and standard input from /dev/zero (one endless word of NUL bytes) end the
+// dialogue at the bound on input without an answer.
 TEST(Faults, MemoryStaysBounded) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's own memory hides the program's";
 #endif
     constexpr long bound_kb = 32L * 1024;
     constexpr std::size_t huge = 40 << 20;
-    const struct {
-        const char* name;
-        const char* pipe;  // standard input or the input table
-        std::string head;
-        char filler;
-        std::string tail;
-        int exit_status;
-    } cases[] = {
-        {"name", "answers.pipe", "", 'x', "", 2},
-        {"kind answer", "answers.pipe", "a.txt ", 'x', " 1 b.txt 1", 1},
-        {"number", "a.txt", "1", '1', " 1 0\n", 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    {
+        SCOPED_TRACE("number");
         testing::scratch_dir dir;
-        const bool answers_piped = std::string_view(c.pipe) == "answers.pipe";
-        if (answers_piped) prepare_small(dir.path());
         write_file(dir / "b.txt", small_input);
-        ASSERT_EQ(mkfifo((dir / c.pipe).c_str(), 0644), 0);
+        ASSERT_EQ(mkfifo((dir / "a.txt").c_str(), 0644), 0);
         testing::launch how;
-        if (answers_piped) how.adjust = with_descriptor_on(STDIN_FILENO, c.pipe, O_RDONLY)(dir.path()).adjust;
         process_view seen;
         how.while_running = [&](pid_t program) {
-            const int fd = open((dir / c.pipe).c_str(), O_WRONLY);
+            const int fd = open((dir / "a.txt").c_str(), O_WRONLY);
             if (fd < 0) return;
-            feed(fd, c.head, huge, c.filler);
+            feed(fd, "1", huge, '1');
             // Every byte taken, and the program waiting for the next.
             int queued = 1;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -700,31 +988,56 @@ TEST(Faults, MemoryStaysBounded) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             seen = view_of(program);
-            feed(fd, c.tail, 0, ' ');
+            feed(fd, " 1 0\n", 0, ' ');
             close(fd);
         };
-        const testing::launch_result run = testing::launch_in(dir.path(), answers_piped ? "" : "a.txt 1 b.txt 1", how);
-        EXPECT_EQ(run.exit_status, c.exit_status);
+        const testing::launch_result run = testing::launch_in(dir.path(), "a.txt 1 b.txt 1", how);
+        EXPECT_EQ(run.exit_status, 1);
         if (seen.peak_kb == 0) GTEST_SKIP() << "/proc does not show the program's memory";
         EXPECT_LT(seen.peak_kb, bound_kb);
     }
 
-    testing::scratch_dir dir;
-    testing::launch endless;
-    endless.adjust = with_descriptor_on(STDIN_FILENO, "/dev/zero", O_RDONLY)(dir.path()).adjust;
-    process_view seen;
-    endless.while_running = [&](pid_t program) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (seen.bytes_read < 2 * huge && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            seen = view_of(program);
-        }
-        kill(program, SIGKILL);
+    const struct {
+        const char* name;
+        std::string answers;
+        starter how;
+    } endless[] = {
+        {"name", std::string(huge, 'x'), {}},
+        {"/dev/zero", "", with_descriptor_on(STDIN_FILENO, "/dev/zero", O_RDONLY)},
     };
-    testing::launch_in(dir.path(), "", endless);
-    if (seen.bytes_read == 0) GTEST_SKIP() << "/proc does not show what the program has read";
-    EXPECT_GE(seen.bytes_read, 2 * huge);
-    EXPECT_LT(seen.peak_kb, bound_kb);
+    for (const auto& c : endless) {
+        SCOPED_TRACE(c.name);
+        testing::scratch_dir dir;
+        prepare_small(dir.path());
+        testing::launch how = c.how ? c.how(dir.path()) : testing::launch{};
+        how.adjust = [then = how.adjust] {
+            alarm(120);  // only so that a run that never ends cannot hang the test
+            if (then) then();
+        };
+        // The program's own peak, as last seen before it ended: the peak the
+        // system reports at the end would count this process's memory, which
+        // the program shared before its exec.
+        long peak_kb = 0;
+        how.while_running = [&peak_kb](pid_t program) {
+            const auto is_the_program = [program] {
+                std::ifstream comm("/proc/" + std::to_string(program) + "/comm");
+                std::string name;
+                return comm >> name && name == "zelvane";
+            };
+            for (process_view seen = view_of(program); seen.state != 'Z' && seen.state != '?';
+                 seen = view_of(program)) {
+                // Before its exec the process is a copy of this one.
+                if (is_the_program()) peak_kb = std::max(peak_kb, seen.peak_kb);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        const testing::launch_result run = testing::launch_in(dir.path(), c.answers, how);
+        EXPECT_EQ(run.exit_status, 2);
+        EXPECT_TRUE(run.output.ends_with("\r\n The dialogue ends: 1048576 bytes of input held no answer. \r\n"))
+            << run.output.substr(run.output.size() - std::min<std::size_t>(run.output.size(), 200));
+        if (peak_kb == 0) GTEST_SKIP() << "/proc does not show the program's memory";
+        EXPECT_LT(peak_kb, bound_kb);
+    }
 }
 
 // Memory that runs out, under every limit on the address space from the

@@ -246,13 +246,20 @@ TEST(InverseSums, CloseToTheExactTransform) {
     }
 }
 
+// Claims the response among `outputs`, as the run does before writing it,
+// and puts `response` in it.
+void claim_response(output_claims& outputs, std::string_view response) {
+    ASSERT_FALSE(outputs.claim({response_file_name}, response_file_name).has_value());
+    testing::write_file(response_file_name, response);
+}
+
 class InverseTransform : public ::testing::Test {
 protected:
     // Runs the stage on `response`; returns what the console showed.
     std::string run(std::string_view response, bool expect_success = true) {
-        testing::write_file(dir_ / response_file_name, response);
         memory_console mc("");
         output_claims outputs({});
+        claim_response(outputs, response);
         EXPECT_EQ(inverse_transform(mc.get(), default_inverse_options(), outputs), expect_success);
         return mc.output();
     }
@@ -308,6 +315,21 @@ TEST_F(InverseTransform, MissingResponse) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / real_history_file_name));
 }
 
+// The response is read back only from the file the run claimed and wrote:
+// one put in its place by name meanwhile is not read.
+TEST_F(InverseTransform, ReadsBackOnlyTheClaimedResponse) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows lets no other file take the name of an open one";
+#endif
+    memory_console mc("");
+    output_claims outputs({});
+    claim_response(outputs, "0 1 0\n1 1 0\n");
+    testing::write_file(dir_ / "other.txt", "0 9 0\n1 9 0\n");
+    std::filesystem::rename(dir_ / "other.txt", dir_ / response_file_name);
+    EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options(), outputs));
+    EXPECT_EQ(mc.output(), "Input file error \r\n");
+}
+
 TEST(InverseTransformOutput, ReportsFilesThatCannotBeWritten) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs /dev/full and the POSIX error texts";
@@ -325,13 +347,13 @@ TEST(InverseTransformOutput, ReportsFilesThatCannotBeWritten) {
     for (const auto& c : cases) {
         testing::scratch_dir dir;
         testing::working_directory cwd(dir.path());
-        testing::write_file(dir / response_file_name, "0 1 0\n1 1 0\n");
         if (c.directory)
             std::filesystem::create_directory(dir / c.blocked);
         else
             std::filesystem::create_symlink("/dev/full", dir / c.blocked);
         memory_console mc("");
         output_claims outputs({});
+        claim_response(outputs, "0 1 0\n1 1 0\n");
         EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options(), outputs)) << c.message;
         EXPECT_TRUE(mc.output().ends_with(c.message)) << mc.output();
     }

@@ -52,6 +52,8 @@ protected:
         bool as_job = false;
         // A signal the program inherits as ignored, as nohup does with SIGHUP.
         int ignored_signal = 0;
+        // The answers typed on the terminal instead of read from a file.
+        bool answers_typed = false;
     };
 
     // Starts the program with the pseudo-terminal as its controlling
@@ -67,7 +69,7 @@ protected:
             close(report[0]);
             setsid();
             ioctl(slave_, TIOCSCTTY, 0);
-            const int answers = open((dir_ / "answers").c_str(), O_RDONLY);
+            const int answers = options.answers_typed ? dup(slave_) : open((dir_ / "answers").c_str(), O_RDONLY);
             const int output = options.output_to_file
                                    ? open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
                                    : dup(slave_);
@@ -315,6 +317,25 @@ TEST_F(KeyWait, RedirectedOutputStillShowsThePromptOnTheTerminal) {
     const testing::run_result plain =
         testing::run_program_in(without_terminal.path(), testing::read_file(dir_ / "answers"));
     EXPECT_EQ(testing::read_file(dir_ / "stdout"), plain.output);
+}
+
+// Typed at the terminal, a sign alone is no kind; the question comes again,
+// and the next line answers it.
+TEST_F(KeyWait, LoneSignAtTheKindQuestionLeavesTheNextAnswer) {
+    start_options options;
+    options.answers_typed = true;
+    start(options);
+    ASSERT_TRUE(screen_shows("filename. "));
+    type("a.txt\n");
+    ASSERT_TRUE(screen_shows("twice the Nyquist frequency) "));
+    type("-\n");
+    type("1\n");
+    ASSERT_TRUE(screen_shows("last1 = 3 "));
+    EXPECT_EQ(count(screen_, "Enter the Fourier transform type"), 2U) << screen_;
+    type("a.txt\n1\n");
+    ASSERT_TRUE(screen_shows("Press any key to exit.") && waiting_for_key());
+    type("q");
+    expect_completed(finish());
 }
 
 TEST_F(KeyWait, PromptShownOnceWhenOutputIsTheTerminal) {

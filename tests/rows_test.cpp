@@ -47,8 +47,10 @@ void check(const rows_case& c) {
     std::vector<float> frequencies(8);
     std::vector<complex_value> values(8);
     std::FILE* file = file_holding(c.text);
-    const int count = read_rows(file, frequencies, values);
+    bool failed = true;
+    const int count = read_rows(file, frequencies, values, failed);
     std::fclose(file);
+    EXPECT_FALSE(failed) << c.name;
     ASSERT_EQ(count, static_cast<int>(c.rows.size())) << c.name;
     for (std::size_t r = 0; r < c.rows.size(); ++r) {
         expect_same_bits(c.rows[r].frequency, frequencies[r], "frequency", c, r);
@@ -139,7 +141,9 @@ TEST(ReadRows, CorrectlyRoundedBeyondTheKeptDigits) {
         std::vector<double> frequencies(1);
         std::vector<complex_value> values(1);
         std::FILE* file = file_holding(c.text);
-        EXPECT_EQ(read_rows(file, frequencies, values), 1);
+        bool failed = true;
+        EXPECT_EQ(read_rows(file, frequencies, values, failed), 1);
+        EXPECT_FALSE(failed);
         std::fclose(file);
         EXPECT_EQ(frequencies[0], c.frequency) << c.text.substr(c.text.size() - 8);
     }
@@ -221,7 +225,9 @@ TEST(ReadRows, StopsWhenFull) {
     std::vector<float> frequencies(3);
     std::vector<complex_value> values(3);
     std::FILE* file = file_holding("1 0 0\n2 0 0\n3 0 0\n4 0 0\n");
-    EXPECT_EQ(read_rows(file, frequencies, values), 3);
+    bool failed = true;
+    EXPECT_EQ(read_rows(file, frequencies, values, failed), 3);
+    EXPECT_FALSE(failed);
     std::fclose(file);
     EXPECT_EQ(frequencies[2], 3.0F);
 }
@@ -230,7 +236,9 @@ TEST(ReadRows, FrequencyAsDouble) {
     std::vector<double> frequencies(2);
     std::vector<complex_value> values(2);
     std::FILE* file = file_holding("  1.000000e-001 \t  2.5000e-001 \t -0.0000e+000 \r\n 1e400 1 1");
-    EXPECT_EQ(read_rows(file, frequencies, values), 2);
+    bool failed = true;
+    EXPECT_EQ(read_rows(file, frequencies, values, failed), 2);
+    EXPECT_FALSE(failed);
     std::fclose(file);
     EXPECT_EQ(frequencies[0], 0.1);
     EXPECT_EQ(values[0].re, 0.25F);

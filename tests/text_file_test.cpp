@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #ifndef _WIN32
@@ -26,14 +27,14 @@ constexpr auto never = std::chrono::hours(24);
 
 class OutputClaims : public ::testing::Test {
 protected:
-    // The identity of `name`, as the dialogue takes it from the open input.
-    file_identity input(const char* name) {
+    // The input `name`, as the dialogue takes it from the open file.
+    opened_input input(const char* name) {
         std::FILE* file = std::fopen(name, "rb");
         EXPECT_NE(file, nullptr) << name;
-        const auto identity = file != nullptr ? identity_of(file) : std::nullopt;
+        const auto opened = file != nullptr ? input_facts(file, name) : std::nullopt;
         if (file != nullptr) std::fclose(file);
-        EXPECT_TRUE(identity.has_value()) << name;
-        return identity.value_or(file_identity{});
+        EXPECT_TRUE(opened.has_value()) << name;
+        return opened.value_or(opened_input{});
     }
 
     testing::scratch_dir dir_;
@@ -66,6 +67,73 @@ TEST_F(OutputClaims, RefuseAnInputUnderAnotherName) {
         EXPECT_EQ(testing::read_file("a.txt"), "0 1 0\n") << c.name;
         fs::remove("fourier_response.txt");
     }
+}
+
+#ifndef _WIN32
+// What the name leads to changes while the output is claimed, as another
+// process could change it: the file that the open reached is judged, so an
+// input reached that way is never emptied, and a file the name no longer
+// leads to is not taken for the output.
+TEST_F(OutputClaims, JudgeTheFileOpenedNotTheName) {
+    const auto becomes_plain = [](const std::string& name) {
+        fs::remove(name);
+        testing::write_file(name, "plain\n");
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> before_open;
+        std::function<void(const std::string&)> after_open;
+        const char* reason;
+    } cases[] = {
+        {"a link to the input at the open only",
+         [](const std::string& name) {
+             fs::remove(name);
+             fs::create_symlink("a.txt", name);
+         },
+         becomes_plain, "it is an input of this run"},
+        {"another file after the open", {}, becomes_plain, "it was replaced while it was being opened"},
+    };
+    for (const auto& c : cases) {
+        testing::write_file("a.txt", "0 1 0\n");
+        testing::write_file("fourier_response.txt", "older\n");
+        output_claims claims({input("a.txt")});
+        claims.before_open = c.before_open;
+        claims.after_open = c.after_open;
+        const auto refused = claims.claim({"fourier_response.txt"}, "fourier_response.txt");
+        ASSERT_TRUE(refused.has_value()) << c.name;
+        EXPECT_EQ(refused->name, "fourier_response.txt");
+        EXPECT_EQ(refused->reason, c.reason) << c.name;
+        EXPECT_EQ(testing::read_file("a.txt"), "0 1 0\n") << c.name;
+        EXPECT_FALSE(claims.claimed_identity("fourier_response.txt").has_value()) << c.name;
+    }
+}
+
+// An input reached through a symbolic link to the output, rather than by
+// the output's own name, is refused as well.
+TEST_F(OutputClaims, RefuseAnInputReachedThroughALinkToTheOutput) {
+    testing::write_file("fourier_response.txt", "0 1 0\n");
+    fs::create_symlink("fourier_response.txt", "link.txt");
+    output_claims claims({input("link.txt")});
+    const auto refused = claims.claim({"fourier_response.txt"}, "fourier_response.txt");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->reason, "it is an input of this run");
+    EXPECT_EQ(testing::read_file("fourier_response.txt"), "0 1 0\n");
+}
+#endif
+
+// All outputs are claimed before any is emptied: one that cannot be had
+// leaves the others as they were.
+TEST_F(OutputClaims, ClaimAllBeforeEmptyingAny) {
+    testing::write_file("fourier_response.txt", "older\r\n");
+    testing::write_file("inv_fourier.out", "older\r\n");
+    fs::create_directory("real_inv.out");
+    output_claims claims({});
+    const auto refused =
+        claims.claim({"fourier_response.txt", "inv_fourier.out", "real_inv.out"}, "fourier_response.txt");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->name, "real_inv.out");
+    EXPECT_EQ(testing::read_file("fourier_response.txt"), "older\r\n");
+    EXPECT_EQ(testing::read_file("inv_fourier.out"), "older\r\n");
 }
 
 // An earlier response read back as an input under its own name has been

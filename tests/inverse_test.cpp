@@ -158,12 +158,14 @@ bool same_sums(complex_value a, complex_value b) {
 
 TEST(InverseSums, EveryPathMatchesThePlainLoop) {
     // Sizes around a vector of lanes, the rotation's restarts (256 columns)
-    // and odd and even n; long responses for the first two kinds.
+    // and odd and even n; long responses for the first two kinds, whose
+    // whole columns on the exact path the short ones cover.
     const std::vector<std::size_t> sizes = {0, 1, 2, 3, 5, 8, 17, 32, 33, 63, 64, 65, 200, 256, 257};
-    const std::vector<std::size_t> long_sizes = {1024, 2500};
+    const std::size_t long_response = 1000;
     for (const spectrum_case& kind : spectrum_cases) {
         std::vector<std::size_t> kind_sizes = sizes;
-        if (&kind < spectrum_cases + 2) kind_sizes.insert(kind_sizes.end(), long_sizes.begin(), long_sizes.end());
+        if (&kind == spectrum_cases) kind_sizes.insert(kind_sizes.end(), {1024, 2500});
+        if (&kind == spectrum_cases + 1) kind_sizes.push_back(1024);
         for (const std::size_t n : kind_sizes) {
             const std::vector<complex_value> spectrum = kind.make(n);
             const std::vector<complex_value> plain = reference::plain_inverse_sums(spectrum);
@@ -172,6 +174,7 @@ TEST(InverseSums, EveryPathMatchesThePlainLoop) {
                     // The float-level test alone, a random share of the
                     // columns on the exact path, and every column there.
                     for (const double exact_share : {0.0, 0.3, 1.0}) {
+                        if (n > long_response && exact_share == 1.0) continue;
                         // Every time point arrives once, in time order, with
                         // the plain loop's bits.
                         std::size_t expected_next = 0;

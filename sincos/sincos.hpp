@@ -1,6 +1,8 @@
-// Correctly rounded sine and cosine in double precision: for every double x,
-// sin x and cos x are the exact values rounded to the nearest double, so
-// every platform and every path below gives the same bits.
+// Correctly rounded sine and cosine in double precision. Domain: every
+// double x (radians). Bound: sin x and cos x are the exact values rounded to
+// the nearest double, ties to even, so at most half a unit in the last
+// place from them, and every platform and every path below gives the same
+// bits.
 // sincos_rounded(0x1.921fb54442d18p+1), the double nearest pi, is
 // {0x1.1a62633145c07p-53, -1}: the sine is the distance from that double to
 // pi, 1.2246e-16, to the last bit.
@@ -12,7 +14,9 @@
 // and a lane whose result that bound does not settle is finished by the
 // multiword slow path, which is exact on every platform and serves every
 // finite x; below 2^-27 the answers are x and 1 at once. Infinities and
-// not-a-numbers give not-a-numbers.
+// not-a-numbers give not-a-numbers. fast_path.hpp holds the fast path for
+// vector kernels elsewhere that inline it (the inverse's exact path);
+// everything else uses this header.
 #pragma once
 
 #include <cstddef>

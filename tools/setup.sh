@@ -14,6 +14,7 @@ set -euo pipefail
 # here: the Quick start, the tests and CI all take them from these lists.
 run_packages=(
   cmake make g++                        # the build (cmake only recommends make)
+  man-db                                # man, for the manual page: man ./docs/zelvane.1
 )
 test_packages=(
   libgtest-dev                          # GoogleTest

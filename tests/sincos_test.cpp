@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "sincos/one_lane.hpp"
 #include "sincos/multiword.hpp"
+#include "sincos/one_lane.hpp"
 #include "tests/reference/mpfr_oracle.hpp"
 
 namespace zelvane {

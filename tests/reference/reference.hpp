@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "sincos/sincos.hpp"
 #include "product/product.hpp"
+#include "sincos/sincos.hpp"
 #include "spectrum/spectrum.hpp"
 
 namespace zelvane::reference {

@@ -356,26 +356,39 @@ inline typename L::real lane_bases(const time_point_problem& problem, std::size_
     return L::load(lane_point) * L::broadcast(problem.two_pi);
 }
 
-// The time points first ... first + width - 1, each summed over every
-// column.
-template <class L, class Slow>
-inline kernel_counts time_point_lanes(const time_point_problem& problem, std::size_t first, complex_value* sums,
-                                      Slow slow) {
+// Walks the columns of the time points first ... first + width - 1 in
+// ascending k, the rotation restarted every restart_interval columns, and
+// hands each column's index, angle and approximation c', s' to `visit`.
+// The sums and the tests that measure the approximation both walk here, so
+// the tests see exactly what the sums test.
+template <class L, class Visit>
+[[gnu::always_inline]] inline void walk_columns(const time_point_problem& problem, std::size_t first, Visit visit) {
     const std::size_t n = problem.n;
     const typename L::real base = lane_bases<L>(problem, first);
     const carried_angle<L> step = step_of<L>(base, n);
-    lane_sums<L> point;
-    kernel_counts counts;
     for (std::size_t start = 0; start < n; start += restart_interval) {
         const std::size_t end = n - start < restart_interval ? n : start + restart_interval;
         carried_angle<L> v = restart_at<L>(angle_at<L>(base, problem.columns[start]));
         for (std::size_t k = start; k < end; ++k) {
             const column_angle<L> angle = angle_at<L>(base, problem.columns[k]);
-            const tested_terms<L> terms = test_terms<L>(problem.columns[k], approximation_at<L>(v, angle.eta));
-            add_column<L>(point, problem.columns[k], terms, angle.theta, slow, counts);
+            visit(k, angle, approximation_at<L>(v, angle.eta));
             v = rotated<L>(v, step);
         }
     }
+}
+
+// The time points first ... first + width - 1, each summed over every
+// column.
+template <class L, class Slow>
+inline kernel_counts time_point_lanes(const time_point_problem& problem, std::size_t first, complex_value* sums,
+                                      Slow slow) {
+    lane_sums<L> point;
+    kernel_counts counts;
+    walk_columns<L>(problem, first,
+                    [&](std::size_t k, const column_angle<L>& angle, const carried_angle<L>& approximation) {
+                        const column_inputs& column = problem.columns[k];
+                        add_column<L>(point, column, test_terms<L>(column, approximation), angle.theta, slow, counts);
+                    });
     point.store(sums);
     return counts;
 }
@@ -385,23 +398,13 @@ inline kernel_counts time_point_lanes(const time_point_problem& problem, std::si
 // lane l. For the tests that measure them against their bound.
 template <class L>
 inline void approximation_lanes(const time_point_problem& problem, std::size_t first, sine_cosine* out) {
-    const std::size_t n = problem.n;
-    const typename L::real base = lane_bases<L>(problem, first);
-    const carried_angle<L> step = step_of<L>(base, n);
-    for (std::size_t start = 0; start < n; start += restart_interval) {
-        const std::size_t end = n - start < restart_interval ? n : start + restart_interval;
-        carried_angle<L> v = restart_at<L>(angle_at<L>(base, problem.columns[start]));
-        for (std::size_t k = start; k < end; ++k) {
-            const column_angle<L> angle = angle_at<L>(base, problem.columns[k]);
-            const carried_angle<L> y = approximation_at<L>(v, angle.eta);
-            double lane_c[L::width];
-            double lane_s[L::width];
-            L::store(lane_c, y.c);
-            L::store(lane_s, y.s);
-            for (std::size_t l = 0; l < L::width; ++l) out[k * L::width + l] = {lane_s[l], lane_c[l]};
-            v = rotated<L>(v, step);
-        }
-    }
+    walk_columns<L>(problem, first, [&](std::size_t k, const column_angle<L>&, const carried_angle<L>& y) {
+        double lane_c[L::width];
+        double lane_s[L::width];
+        L::store(lane_c, y.c);
+        L::store(lane_s, y.s);
+        for (std::size_t l = 0; l < L::width; ++l) out[k * L::width + l] = {lane_s[l], lane_c[l]};
+    });
 }
 
 // The kernels of lane type L, each angle the fast path of the sine-cosine

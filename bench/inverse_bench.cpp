@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "driver/cpu_count.hpp"
 #include "inverse/inverse.hpp"
 #include "tests/reference/reference.hpp"
 
@@ -36,7 +37,7 @@ std::vector<complex_value> spectrum_of(std::size_t n, spectrum_kind kind = rando
     return spectrum;
 }
 
-unsigned all_threads() { return default_inverse_options().threads; }
+unsigned all_threads() { return usable_cpu_count(); }
 
 void BM_InversePlainLoop(benchmark::State& state) {
     const auto spectrum = spectrum_of(static_cast<std::size_t>(state.range(0)));
@@ -73,7 +74,7 @@ void BM_InverseProgram(benchmark::State& state) {
         state.SkipWithError("path not available on this processor");
         return;
     }
-    inverse_options options = default_inverse_options();
+    inverse_options options = default_inverse_options(all_threads());
     if (state.range(1) != 0) options.threads = static_cast<unsigned>(state.range(1));
     options.path = paths[static_cast<std::size_t>(state.range(2))];
     options.exact_share = static_cast<double>(state.range(3));

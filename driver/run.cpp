@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/console.hpp"
+#include "driver/cpu_count.hpp"
 #include "driver/text_file.hpp"
 #include "driver/usage.hpp"
 #include "inverse/inverse.hpp"
@@ -13,6 +14,9 @@
 
 namespace zelvane {
 namespace {
+
+// Shown when the system has no memory for what the run needs.
+constexpr std::string_view out_of_memory_message = "\n Not enough memory to go on. \n";
 
 void show_banner(console& con) {
     show(con, "\n\n\n\n zelvane,  ver 1.1,  May 31, 2004\n");
@@ -52,7 +56,8 @@ bool run_stages(console& con) {
     if (!write_response(con, product, outputs)) return false;
     show(con, "\n\n Output Fourier transform file: %s \n", {response_file_name});
     show(con, "\n Calculating inverse..... ");
-    if (!inverse_transform(con, default_inverse_options(), outputs)) return false;
+    // One computing thread for each CPU this process may use.
+    if (!inverse_transform(con, default_inverse_options(usable_cpu_count()), outputs)) return false;
     show(con, "\n\n Output inverse Fourier transform file: %s \n", {real_history_file_name});
     return true;
 }

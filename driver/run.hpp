@@ -7,12 +7,6 @@
 
 namespace zelvane {
 
-// Shown when standard input ends before the dialogue has all four answers.
-inline constexpr std::string_view input_ended_message = "\n Input ended before every answer was given. \n";
-
-// Shown when the system has no memory for what the run needs.
-inline constexpr std::string_view out_of_memory_message = "\n Not enough memory to go on. \n";
-
 // Exit status of a run that reaches the closing prompt, whatever the stages
 // reported on the way.
 inline constexpr int completed_status = 1;

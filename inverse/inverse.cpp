@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "driver/text_file.hpp"
-#include "product/product.hpp"
 
 namespace zelvane {
 namespace {

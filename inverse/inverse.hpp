@@ -19,13 +19,11 @@
 
 #include "driver/console.hpp"
 #include "driver/text_file.hpp"
+#include "product/output_names.hpp"
 #include "sincos/sincos.hpp"
 #include "spectrum/spectrum.hpp"
 
 namespace zelvane {
-
-inline constexpr const char* time_history_file_name = "inv_fourier.out";
-inline constexpr const char* real_history_file_name = "real_inv.out";
 
 // How the sums are computed; every choice gives the same bits.
 struct inverse_options {
@@ -51,9 +49,9 @@ struct inverse_counts {
     std::size_t slow_calls = 0;
 };
 
-// One thread for each CPU the process may use (usable_cpu_count), the widest
-// path the processor has.
-inverse_options default_inverse_options();
+// `threads` threads (the caller's choice, at least one) on the widest path
+// the processor has.
+inverse_options default_inverse_options(unsigned threads);
 
 // Receives time point i's sums (real and imaginary part). Calls come in time
 // order, i = 0, 1, ..., each as soon as that point and every earlier one are

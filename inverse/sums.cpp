@@ -12,7 +12,6 @@
 #include <system_error>
 #include <thread>
 
-#include "driver/cpu_count.hpp"
 #include "inverse/float_environment.hpp"
 #include "inverse/inverse.hpp"
 #include "inverse/lane_kernels.hpp"
@@ -109,7 +108,9 @@ const lane_kernels& kernels_for(sincos_path path) {
     }
 }
 
-inverse_options default_inverse_options() { return {usable_cpu_count(), available_sincos_paths().front(), 0.0}; }
+inverse_options default_inverse_options(unsigned threads) {
+    return {std::max(threads, 1U), available_sincos_paths().front(), 0.0};
+}
 
 inverse_counts inverse_sums(std::span<const complex_value> spectrum, const inverse_options& options,
                             const time_point_sink& sink) {

@@ -13,6 +13,7 @@
 
 #include "driver/console.hpp"
 #include "driver/text_file.hpp"
+#include "product/output_names.hpp"
 #include "spectrum/spectrum.hpp"
 
 namespace zelvane {
@@ -68,10 +69,6 @@ void multiply_spectra(const spectrum_table& input, const spectrum_table& transfe
 // without touching the table, when 2L - 2 entries exceed the capacity;
 // returns false then.
 [[nodiscard]] bool convert_to_full(console& con, product_table& product);
-
-// Name of the response file, written by write_response and read back by the
-// inverse.
-inline constexpr const char* response_file_name = "fourier_response.txt";
 
 // Writes entries 0 ... last to the response file, one
 // " %14.6e \t %12.4e \t %12.4e \n" row each (frequency i * grid_spacing,

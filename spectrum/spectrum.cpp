@@ -6,10 +6,11 @@
 #include <climits>
 #include <string>
 
-#include "driver/run.hpp"
-
 namespace zelvane {
 namespace {
+
+// Shown when standard input ends before the dialogue has all four answers.
+constexpr std::string_view input_ended_message = "\n Input ended before every answer was given. \n";
 
 struct dialogue_texts {
     std::string_view file_prompt;

@@ -232,7 +232,7 @@ TEST(InverseSums, IgnoreTheCallersRoundingAndFlushing) {
 TEST(InverseSums, CloseToTheExactTransform) {
     const std::size_t n = 300;
     const std::vector<complex_value> spectrum = random_spectrum(n, 11);
-    const std::vector<complex_value> sums = inverse_sums(spectrum, default_inverse_options());
+    const std::vector<complex_value> sums = inverse_sums(spectrum, default_inverse_options(2));
     const double pi2 = 2 * std::acos(-1.0);
     for (std::size_t i = 0; i < n; ++i) {
         double re = 0;
@@ -263,7 +263,7 @@ protected:
         memory_console mc("");
         output_claims outputs({});
         claim_response(outputs, response);
-        EXPECT_EQ(inverse_transform(mc.get(), default_inverse_options(), outputs), expect_success);
+        EXPECT_EQ(inverse_transform(mc.get(), default_inverse_options(2), outputs), expect_success);
         return mc.output();
     }
     std::string file(const char* name) { return testing::read_file(dir_ / name); }
@@ -312,7 +312,7 @@ TEST_F(InverseTransform, MissingResponse) {
     std::filesystem::remove(dir_ / response_file_name);
     memory_console mc("");
     output_claims outputs({});
-    EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options(), outputs));
+    EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options(2), outputs));
     EXPECT_EQ(mc.output(), "Input file error \r\n");
     EXPECT_FALSE(std::filesystem::exists(dir_ / time_history_file_name));
     EXPECT_FALSE(std::filesystem::exists(dir_ / real_history_file_name));
@@ -329,7 +329,7 @@ TEST_F(InverseTransform, ReadsBackOnlyTheClaimedResponse) {
     claim_response(outputs, "0 1 0\n1 1 0\n");
     testing::write_file(dir_ / "other.txt", "0 9 0\n1 9 0\n");
     std::filesystem::rename(dir_ / "other.txt", dir_ / response_file_name);
-    EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options(), outputs));
+    EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options(2), outputs));
     EXPECT_EQ(mc.output(), "Input file error \r\n");
 }
 
@@ -357,7 +357,7 @@ TEST(InverseTransformOutput, ReportsFilesThatCannotBeWritten) {
         memory_console mc("");
         output_claims outputs({});
         claim_response(outputs, "0 1 0\n1 1 0\n");
-        EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options(), outputs)) << c.message;
+        EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options(2), outputs)) << c.message;
         EXPECT_TRUE(mc.output().ends_with(c.message)) << mc.output();
     }
 }

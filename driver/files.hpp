@@ -8,6 +8,7 @@
 // device".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -48,6 +49,13 @@ struct opened_input {
     std::string name;
     bool plain_name = false;
 };
+
+// The longest name the system can open; a longer one never opens.
+std::size_t longest_file_name();
+
+// Opens the input `name` for reading in binary mode; null when it cannot be
+// opened or is a folder, which opens on some systems but holds no rows.
+std::FILE* open_input(const char* name);
 
 // The input open as `file` by `name`, nothing when it is not a plain file.
 std::optional<opened_input> input_facts(std::FILE* file, const std::string& name);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "driver/files.hpp"
@@ -30,6 +31,19 @@ file_facts facts(const struct stat& info, const std::string& name) {
 }
 
 }  // namespace
+
+std::size_t longest_file_name() { return PATH_MAX - 1; }
+
+std::FILE* open_input(const char* name) {
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) return nullptr;
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
 
 std::optional<opened_input> input_facts(std::FILE* file, const std::string& name) {
     struct stat info {};

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "driver/files.hpp"
@@ -65,6 +66,22 @@ std::optional<file_facts> facts_of_open(HANDLE handle, const std::string& name) 
 }
 
 }  // namespace
+
+std::size_t longest_file_name() { return PATH_MAX - 1; }
+
+// The C runtime refuses to open a folder for reading; should one open all
+// the same, it is refused here as on every other system.
+std::FILE* open_input(const char* name) {
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) return nullptr;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(handle_of(_fileno(file)), &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
 
 std::optional<opened_input> input_facts(std::FILE* file, const std::string& name) {
     const auto facts = facts_of_open(handle_of(_fileno(file)), name);

@@ -1,9 +1,6 @@
 #include "spectrum/spectrum.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <climits>
 #include <string>
 
 namespace zelvane {
@@ -23,24 +20,11 @@ dialogue_texts texts_for(which_table which) {
     return {"\n\n\n Enter the transfer function filename. \n", "\n delta_f2 = %12.4g   last2 = %ld\n"};
 }
 
-// The longest name the system can open; a longer one never opens, so it is
-// read no further than this.
-constexpr std::size_t longest_name = PATH_MAX - 1;
-
-// Opens a file for reading in binary mode. A directory opens on some systems
-// but holds no rows to read, so it counts as a file that cannot be opened. A
-// name holding a NUL byte names no file: the system would see only the part
-// before it.
+// Opens an input by its name. A name holding a NUL byte names no file: the
+// system would see only the part before it.
 std::FILE* open_for_reading(const std::string& name) {
     if (name.find('\0') != std::string::npos) return nullptr;
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr) return nullptr;
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
+    return open_input(name.c_str());
 }
 
 // Asks for a name until one opens; nothing at the end of input. The name in
@@ -48,7 +32,8 @@ std::FILE* open_for_reading(const std::string& name) {
 std::FILE* ask_for_file(console& con, std::string_view prompt, std::string& name) {
     for (;;) {
         show(con, prompt);
-        auto word = read_word(con, longest_name);
+        // A longer name never opens, so it is read no further than this.
+        auto word = read_word(con, longest_file_name());
         if (!word) return nullptr;
         name = std::move(word->text);
         std::FILE* file = word->cut ? nullptr : open_for_reading(name);

@@ -4,11 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#include "driver/characters.hpp"
+
 namespace zelvane {
 namespace {
-
-bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // The next byte of the input, or EOF. After a failed read the input is read
 // no further: bytes that a later read returned would not follow on from the

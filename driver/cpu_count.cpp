@@ -8,10 +8,10 @@
 #include <limits>
 #include <vector>
 
+#include "driver/characters.hpp"
+
 namespace zelvane {
 namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::vector<std::string_view> words_of(std::string_view text) {
     std::vector<std::string_view> words;

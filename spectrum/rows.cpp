@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "driver/characters.hpp"
 #include "spectrum/spectrum.hpp"
 
 namespace zelvane {
 namespace {
-
-bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // The bytes of one file, read front to back with one byte of lookahead. The
 // first read that fails or finds the end is the last: a file is never read

@@ -138,6 +138,8 @@ text_file::text_file(output_claims& claims, std::string name, std::chrono::stead
         return;
     }
     regular_ = held->regular;
+    sink_ = [descriptor = descriptor_](std::string_view bytes) { return write_output(descriptor, bytes); };
+    if (claims.sink_for) sink_ = claims.sink_for(name_, std::move(sink_));
     last_flush_ = std::chrono::steady_clock::now();
     buffer_.reserve(block_size + block_size / 16);
 }
@@ -157,7 +159,7 @@ void text_file::write(std::string_view rows) {
 void text_file::flush_buffer() {
     last_flush_ = std::chrono::steady_clock::now();
     if (descriptor_ < 0 || buffer_.empty() || error_ != 0) return;
-    if (const int error = write_output(descriptor_, buffer_); error != 0)
+    if (const int error = sink_(buffer_); error != 0)
         fail(error);
     else
         bytes_written_ += buffer_.size();

@@ -29,6 +29,11 @@ namespace zelvane {
 // Appends `text` to `out` with each line feed written as CR LF.
 void append_crlf(std::string& out, std::string_view text);
 
+// Where an output's bytes go, one block of whole rows a call: 0 when every
+// byte reached the file, else the system's error number (some of the bytes
+// may have reached it, as on a disk that fills up part of the way).
+using byte_sink = std::function<int(std::string_view bytes)>;
+
 // An output that cannot be written, and why: " Cannot write NAME: REASON ".
 struct refusal {
     std::string name;
@@ -71,6 +76,11 @@ public:
     // test changes what the name leads to there, as another process could.
     std::function<void(const std::string& name)> before_open;
     std::function<void(const std::string& name)> after_open;
+
+    // Called with each output's name and the sink that writes to its file
+    // when a text_file opens it; the text_file writes through what it
+    // returns. A test passes bytes on and then fails, as a full disk would.
+    std::function<byte_sink(const std::string& name, byte_sink file)> sink_for;
 
 private:
     friend class text_file;
@@ -131,6 +141,7 @@ private:
 
     std::string name_;
     int descriptor_ = -1;
+    byte_sink sink_;
     bool regular_ = false;
     std::chrono::steady_clock::duration flush_interval_;
     std::chrono::steady_clock::time_point last_flush_;

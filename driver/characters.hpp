@@ -6,9 +6,7 @@
 namespace zelvane {
 
 // Space, tab, line feed, vertical tab, form feed and carriage return.
-constexpr bool is_space(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+constexpr bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // 0 to 9.
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }

@@ -1,10 +1,9 @@
 // The inverse's kernels for processors with AVX2 and FMA: vectors of four doubles,
 // two at a time. Compiled with -mavx2 -mfma; called only where the
 // processor has both.
-#include "sincos/lanes_avx2.hpp"
-
 #include "inverse/lane_kernels.hpp"
 #include "inverse/time_point_lanes.hpp"
+#include "sincos/lanes_x86.hpp"
 
 namespace zelvane {
 

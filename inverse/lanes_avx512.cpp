@@ -1,10 +1,9 @@
 // The inverse's kernels for processors with AVX-512 (F and DQ): vectors of eight
 // doubles, two at a time. Compiled with -mavx512f -mavx512dq; called only
 // where the processor has both.
-#include "sincos/lanes_avx512.hpp"
-
 #include "inverse/lane_kernels.hpp"
 #include "inverse/time_point_lanes.hpp"
+#include "sincos/lanes_x86.hpp"
 
 namespace zelvane {
 

@@ -1,6 +1,6 @@
 // The sine-cosine of many angles on processors with AVX2 and FMA. Compiled
 // with -mavx2 -mfma; called only where the processor has both.
-#include "sincos/lanes_avx2.hpp"
+#include "sincos/lanes_x86.hpp"
 #include "sincos/multiword.hpp"
 #include "sincos/span_kernels.hpp"
 

@@ -1,7 +1,7 @@
 // The sine-cosine of many angles on processors with AVX-512 (F and DQ).
 // Compiled with -mavx512f -mavx512dq; called only where the processor has
 // both.
-#include "sincos/lanes_avx512.hpp"
+#include "sincos/lanes_x86.hpp"
 #include "sincos/multiword.hpp"
 #include "sincos/span_kernels.hpp"
 

@@ -113,8 +113,8 @@ TEST_F(WriteFailure, EachTimeHistoryFinishedAndNamed) {
         testing::write_file(response_file_name, response);
         disk.install(outputs);
         EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options(2), outputs)) << c.full;
-        EXPECT_TRUE(mc.output().ends_with("\r\n Cannot write " + std::string(c.full) + ": " + error_text(ENOSPC) +
-                                          " \r\n"))
+        EXPECT_TRUE(
+            mc.output().ends_with("\r\n Cannot write " + std::string(c.full) + ": " + error_text(ENOSPC) + " \r\n"))
             << mc.output();
         EXPECT_EQ(fs::file_size(c.full), 0U) << c.full;
         // Three time points, each a whole row.

@@ -47,6 +47,12 @@ struct inverse_options {
 struct inverse_counts {
     std::size_t exact_terms = 0;
     std::size_t slow_calls = 0;
+
+    inverse_counts& operator+=(const inverse_counts& other) {
+        exact_terms += other.exact_terms;
+        slow_calls += other.slow_calls;
+        return *this;
+    }
 };
 
 // `threads` threads (the caller's choice, at least one) on the widest path

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "inverse/inverse.hpp"
 #include "sincos/sincos.hpp"
 #include "spectrum/spectrum.hpp"
 
@@ -41,25 +42,13 @@ inline constexpr std::size_t approximated_rows = std::size_t{1} << 17;
 // restart_interval - 1 steps).
 inline constexpr std::size_t restart_interval = 256;
 
-// What a kernel call did beyond the approximation.
-struct kernel_counts {
-    std::size_t exact_terms = 0;  // lanes' terms formed from the correctly rounded sine-cosine
-    std::size_t slow_calls = 0;   // of their angles, those the multiword slow path finished
-
-    kernel_counts& operator+=(const kernel_counts& other) {
-        exact_terms += other.exact_terms;
-        slow_calls += other.slow_calls;
-        return *this;
-    }
-};
-
 struct lane_kernels {
     sincos_path path;
     // Time points a call handles side by side.
     std::size_t width;
     // The sums of time points first ... first + width - 1 (those from n on
     // are computed and meaningless) into sums[0 ... width - 1].
-    kernel_counts (*time_point_sums)(const time_point_problem& problem, std::size_t first, complex_value* sums);
+    inverse_counts (*time_point_sums)(const time_point_problem& problem, std::size_t first, complex_value* sums);
     // The approximations c', s' that those sums test, for every column:
     // out[k * width + l] for time point first + l.
     void (*approximations)(const time_point_problem& problem, std::size_t first, sine_cosine* out);

@@ -9,12 +9,11 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "inverse/float_environment.hpp"
 #include "inverse/inverse.hpp"
 #include "inverse/lane_kernels.hpp"
+#include "inverse/sharing.hpp"
 #include "sincos/fast_path.hpp"
 #include "sincos/one_lane.hpp"
 
@@ -26,39 +25,6 @@ double two_pi() { return std::atan2(0.0, -1.0) + std::atan2(0.0, -1.0); }
 
 // The widest vector of time points any kernel computes at once.
 constexpr std::size_t max_width = 16;
-
-struct finished_point {
-    std::size_t i;
-    complex_value sums;
-};
-
-// Hands finished time points on in time order: each thread records the
-// points it finished, and whichever thread completes the prefix passes it
-// on.
-class ordered_handover {
-public:
-    ordered_handover(std::size_t n, const time_point_sink& sink) : sums_(n), done_(n), sink_(sink) {}
-
-    void finished(std::span<const finished_point> points, const kernel_counts& counts) {
-        const std::lock_guard hold(lock_);
-        for (const finished_point& point : points) {
-            sums_[point.i] = point.sums;
-            done_[point.i] = true;
-        }
-        counts_ += counts;
-        for (; next_ < done_.size() && done_[next_]; ++next_) sink_(next_, sums_[next_]);
-    }
-
-    inverse_counts counts() const { return {counts_.exact_terms, counts_.slow_calls}; }
-
-private:
-    std::mutex lock_;
-    std::vector<complex_value> sums_;
-    std::vector<bool> done_;
-    std::size_t next_ = 0;
-    kernel_counts counts_;
-    const time_point_sink& sink_;
-};
 
 // A well-mixed 64-bit value of k (splitmix64's finaliser): which columns a
 // share below 1 sends to the exact path.
@@ -126,31 +92,24 @@ inverse_counts inverse_sums(std::span<const complex_value> spectrum, const inver
     // A vector of consecutive time points an item.
     const std::size_t items = (n + width - 1) / width;
     std::atomic<std::size_t> next_item{0};
-    const auto worker = [&] {
+    std::mutex counts_lock;
+    inverse_counts counts;
+    run_on_threads(options.threads, [&] {
         const default_float_environment thread_environment;
         std::array<complex_value, max_width> sums{};
         std::vector<finished_point> points;
+        inverse_counts own;
         for (std::size_t item = next_item++; item < items; item = next_item++) {
             const std::size_t first = item * width;
-            const kernel_counts counts = kernels.time_point_sums(problem, first, sums.data());
+            own += kernels.time_point_sums(problem, first, sums.data());
             points.clear();
             for (std::size_t l = 0; l < width && first + l < n; ++l) points.push_back({first + l, sums[l]});
-            out.finished(points, counts);
+            out.finished(points);
         }
-    };
-
-    const unsigned helpers = std::max(1U, options.threads) - 1;
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    try {
-        for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(worker);
-    } catch (const std::system_error&) {
-        // The system has no thread to spare: the threads already started and
-        // this one share the work all the same.
-    }
-    worker();
-    for (auto& thread : threads) thread.join();
-    return out.counts();
+        const std::lock_guard hold(counts_lock);
+        counts += own;
+    });
+    return counts;
 }
 
 std::vector<complex_value> inverse_sums(std::span<const complex_value> spectrum, const inverse_options& options) {

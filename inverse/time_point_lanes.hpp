@@ -290,7 +290,7 @@ template <class L>
 template <class L, class Slow>
 [[gnu::noinline, gnu::cold]] void add_exact(lane_sums<L>& point, const column_inputs& value, unsigned unsettled,
                                             const lane_sums<L>& low, typename L::real theta, Slow slow,
-                                            kernel_counts& counts) {
+                                            inverse_counts& counts) {
     if (static_cast<std::size_t>(__builtin_popcount(unsettled)) > L::width / 4) {
         const fast_result<L> y = settled_sincos<L>(theta, slow, counts.slow_calls);
         const typename L::real value_re = L::broadcast(value.re);
@@ -330,7 +330,7 @@ template <class L, class Slow>
 template <class L, class Slow>
 [[gnu::always_inline]] inline void add_column(lane_sums<L>& point, const column_inputs& value,
                                               const tested_terms<L>& terms, typename L::real theta, Slow slow,
-                                              kernel_counts& counts) {
+                                              inverse_counts& counts) {
     if (terms.settled) [[likely]] {
         point.add(terms.re_low, terms.im_low);
         return;
@@ -380,10 +380,10 @@ template <class L, class Visit>
 // The time points first ... first + width - 1, each summed over every
 // column.
 template <class L, class Slow>
-inline kernel_counts time_point_lanes(const time_point_problem& problem, std::size_t first, complex_value* sums,
-                                      Slow slow) {
+inline inverse_counts time_point_lanes(const time_point_problem& problem, std::size_t first, complex_value* sums,
+                                       Slow slow) {
     lane_sums<L> point;
-    kernel_counts counts;
+    inverse_counts counts;
     walk_columns<L>(problem, first,
                     [&](std::size_t k, const column_angle<L>& angle, const carried_angle<L>& approximation) {
                         const column_inputs& column = problem.columns[k];
@@ -411,7 +411,7 @@ inline void approximation_lanes(const time_point_problem& problem, std::size_t f
 // leaves unsettled finished by the multiword slow path.
 template <class L>
 struct kernels_of {
-    static kernel_counts time_points(const time_point_problem& problem, std::size_t first, complex_value* sums) {
+    static inverse_counts time_points(const time_point_problem& problem, std::size_t first, complex_value* sums) {
         return time_point_lanes<L>(problem, first, sums, sincos_multiword);
     }
     static void approximations(const time_point_problem& problem, std::size_t first, sine_cosine* out) {

@@ -6,11 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "inverse/inverse.hpp"
+#include "inverse/sharing.hpp"
 #include "tests/reference/reference.hpp"
 
 namespace zelvane::reference {
@@ -62,27 +60,6 @@ complex_value time_point_sum(const inverse_problem& problem, std::size_t i, libr
     return {sum_re, sum_im};
 }
 
-// Hands finished time points on in time order: each thread records the point
-// it finished, and whichever thread completes the prefix passes it on.
-class ordered_handover {
-public:
-    ordered_handover(std::size_t n, const time_point_sink& sink) : sums_(n), done_(n), sink_(sink) {}
-
-    void finished(std::size_t i, complex_value sums) {
-        const std::lock_guard hold(lock_);
-        sums_[i] = sums;
-        done_[i] = true;
-        for (; next_ < done_.size() && done_[next_]; ++next_) sink_(next_, sums_[next_]);
-    }
-
-private:
-    std::mutex lock_;
-    std::vector<complex_value> sums_;
-    std::vector<bool> done_;
-    std::size_t next_ = 0;
-    const time_point_sink& sink_;
-};
-
 // Work item `item` of the shared counter: item 0 is time point 0 and item t
 // is the chain o, 2o, 4o, ... below n that starts at the odd o = 2t - 1,
 // computed in that order so each point inherits from the one before it.
@@ -90,13 +67,15 @@ void compute_item(const inverse_problem& problem, std::size_t item, std::vector<
                   ordered_handover& out) {
     const std::size_t n = problem.spectrum.size();
     if (item == 0) {
-        out.finished(item, time_point_sum(problem, item, nullptr, 0));
+        const finished_point point{item, time_point_sum(problem, item, nullptr, 0)};
+        out.finished({&point, 1});
         return;
     }
     const std::size_t half = (n + 1) / 2;  // columns 0, 2, 4, ... below n
     std::size_t inherited = 0;
     for (std::size_t i = 2 * item - 1; i < n; i *= 2) {
-        out.finished(i, time_point_sum(problem, i, even_columns.data(), inherited));
+        const finished_point point{i, time_point_sum(problem, i, even_columns.data(), inherited)};
+        out.finished({&point, 1});
         inherited = half;
     }
 }
@@ -114,23 +93,11 @@ std::vector<complex_value> library_inverse_sums(std::span<const complex_value> s
     // Time point 0 and one chain for each odd o below n.
     const std::size_t items = n == 0 ? 0 : 1 + n / 2;
     std::atomic<std::size_t> next_item{0};
-    const auto worker = [&] {
+    run_on_threads(thread_count, [&] {
         std::vector<library_sine_cosine> even_columns((n + 1) / 2);
         for (std::size_t item = next_item++; item < items; item = next_item++)
             compute_item(problem, item, even_columns, out);
-    };
-
-    const unsigned helpers = std::max(1U, thread_count) - 1;
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    try {
-        for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(worker);
-    } catch (const std::system_error&) {
-        // The system has no thread to spare: the threads already started and
-        // this one share the work all the same.
-    }
-    worker();
-    for (auto& thread : threads) thread.join();
+    });
     return sums;
 }
 

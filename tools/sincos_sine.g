@@ -6,14 +6,17 @@
 #
 # Goal: |yh + yl - sin x| <= b + 2^-81 · |yh|, with b the double the code
 # computes for its rounding test, roundings and all:
-#     b = fl(fl(fl(0x1.6p-52 · fl(rh · zh)) + fl(2^-81 · rh)) + 2^-132).
+#     b = fl(fl(fl(0x1.6p-52 · fl(rh · zh)) + fl(2^-81 · rh)) + 2^-132);
+# and |yh + yl - sin x| <= 3.74e-23 < 2^-74.5, the figure the inverse
+# counts for the pairs it takes without the test (2^-74.4,
+# inverse/time_point_lanes.hpp, step 2a).
 #
 # Hypotheses:
 #   x = a + r, a = j · pi / 256, sin x = S · cos r + C · sin r.
-#   rh is a double, 2^-300 <= rh <= 0.00627 (0.51 · pi / 256 < 0.006259,
-#     plus the reduction's error); rl = lam · rh, |lam| <= 2^-53 (rh + rl
-#     is a normalised pair); r = rh + rl + d with
-#     |d| <= 2^-104 · |rh| + 2^-134 (step 1, tools/sincos_reduction.g).
+#   rh is a double, 2^-300 <= rh <= 0.00627 (tools/sincos_reduction.g
+#     proves |rh| <= 0.00614); rl = lam · rh, |lam| <= 2^-53 (rh + rl is a
+#     normalised pair); r = rh + rl + d with |d| <= 2^-104 · |rh| + 2^-134
+#     (step 1, proved there too).
 #   Signs: the code and sin x are unchanged when rh, rl, d and the cosine's
 #     entries all change sign, and both change sign with S and C (rounding
 #     to nearest is odd), so rh > 0 and S > 0 cover every case. Below
@@ -116,7 +119,8 @@ method = (sh + sl) * Dc + (ch + cl) * Ds - sl * Mcos_tail - cl * (Mr_lo + Msin_t
 { rh in [1b-300, 0.00627] /\ |lam| <= 1b-53 /\ |d1| <= 1b-104 /\ |d0| <= 1b-134
   /\ S in [0.012271, 1] /\ C in [-1, 1] /\ |sh_e| <= 1b-100 /\ |ch_e| <= 1b-100
   /\ |s_e| <= 1b-106 /\ |c_e| <= 1b-106 /\ ts in [0, 2.76e-6] /\ tc in [-2.76e-7, 0]
-  -> |s2h + last - Y| - b - 1b-81 * |yh| <= 0 }
+  -> |s2h + last - Y| - b - 1b-81 * |yh| <= 0
+     /\ |s2h + last - Y| <= 3.74e-23 }
 
 s2h + last - Y -> (last - Mlast) + method;
 # Pieces of the range of rh: a quarter of a binade at the top, where the

@@ -13,7 +13,7 @@
 # with C = 0, S = 1 the cosine is the same pair negated, and cos x = -sin r.
 # The other signs follow as in tools/sincos_sine.g, and so does rh > 0.
 # yh is then about r, and the goal drops the bound's |yh| term:
-#     |yh + yl - sin r| <= b.
+#     |yh + yl - sin r| <= b,   and   |yh + yl - sin r| <= 3.74e-23.
 # The hypotheses on rh, rl, d and ts are those of tools/sincos_sine.g.
 @rnd = float<ieee_64, ne>;
 
@@ -49,7 +49,8 @@ Ds = -d + rl * zl / 2 + rh * rh * d / 2 + rh * zl / 6 + rh * rho * rho / 2 + rho
      - rho * wr * (wr / 120 - wr * wr / 5040) - rh * dw * DH1 - r * wr * wr * wr * wr * ts;
 
 { rh in [1b-300, 0.00627] /\ |lam| <= 1b-53 /\ |d1| <= 1b-104 /\ |d0| <= 1b-134 /\ ts in [0, 2.76e-6]
-  -> |rh + last - sinr| - b <= 0 }
+  -> |rh + last - sinr| - b <= 0
+     /\ |rh + last - sinr| <= 3.74e-23 }
 
 rh + last - sinr -> (last - Mlast) + Ds;
 $ rh in (1b-200, 1b-100, 1b-60, 1b-40, 1b-30, 1b-24, 1b-20, 1b-17, 1b-15, 1b-14, 1b-13, 1b-12, 1b-11, 152b-18, 181b-18,

@@ -5,7 +5,7 @@
 //   single                     L::width floats, for the inverse's sums
 //   broadcast(d), iota()       d in every lane; 0, 1, 2, ... in the lanes
 //   load(p), store(p, a)       width doubles from and to memory
-//   fused, fma(a, b, c)        a * b + c rounded once, where the processor
+//   fused, fma(a, b, c)        a · b + c rounded once, where the processor
 //                              has it; used only in the error-free products
 //                              and differences below, and replaced by
 //                              splitting where it is missing
@@ -175,11 +175,12 @@ struct node_values {
     typename L::real cos_lo;
 };
 
-// x - n P1, exactly, for the integer n nearest x / P1 (P1 = pi / 256 to 53
-// bits): both are multiples of 2^-60 and less than 2^-7 apart (or n = 0),
-// so the difference has at most 53 significant bits and one rounding
-// leaves it exact. Without a fused operation, n P1 is split exactly into
-// hi + lo, and x - hi and then - lo are each exact for the same reason.
+// x - n · P1, exactly, for the integer n nearest x / P1 (P1 = pi / 256 to
+// 53 bits): both are multiples of 2^-60 and less than 2^-7 apart (or
+// n = 0), so the difference has at most 53 significant bits and one
+// rounding leaves it exact. Without a fused operation, n · P1 is split
+// exactly into hi + lo, and x - hi and then - lo are each exact for the
+// same reason (gappa: tools/sincos_reduction.g).
 template <class L>
 inline typename L::real exact_difference(typename L::real x, typename L::real n, typename L::real p1) {
     if constexpr (L::fused) {
@@ -198,7 +199,7 @@ struct fast_result {
 };
 
 // The two results as normalised pairs hi + lo, and the bound b of step 3
-// (without its 2^-81 |yh| term), for x >= 0.
+// (without its 2^-81 · |yh| term), for x >= 0.
 template <class L>
 struct fast_parts {
     pair_of<L> sine;
@@ -305,10 +306,10 @@ template <class L>
     const real x = L::abs(theta);
     const fast_parts<L> y = fast_sincos_parts<L>(x);
 
-    // Step 4: |yl| + b < g (1 - 2^-27), g half the gap from yh to its nearer
-    // neighbour: the power of two at or below |yh| (1 - 2^-53) (the lower
-    // one when |yh| is a power of two itself) times 2^-53. As |yh| < 2^54 g,
-    // the factor makes room for the bound's |yh| term.
+    // Step 4: |yl| + b < g · (1 - 2^-27), g half the gap from yh to its
+    // nearer neighbour: the power of two at or below |yh| · (1 - 2^-53) (the
+    // lower one when |yh| is a power of two itself) times 2^-53. As
+    // |yh| < 2^54 · g, the factor makes room for the bound's |yh| term.
     constexpr double exponent_bits = __builtin_inf();  // the exponent's bits set, sign and fraction clear
     const auto settles = [&](const pair_of<L>& part) {
         const real gap = L::bit_and(part.hi * constant(1.0 - 0x1p-53), constant(exponent_bits));

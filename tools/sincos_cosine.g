@@ -20,6 +20,10 @@
 #   Signs: the code and cos x are unchanged when rh, rl, d and the sine's
 #     entries all change sign, and both change sign with S and C, so
 #     rh > 0 and C > 0 cover every case (see tools/sincos_sine.g).
+#   rh < 2^-300 only for x < 2^-300 at a = 0 (see tools/sincos_sine.g),
+#     where the lane's sine fails its test (2^-132 is more than its whole
+#     gap), so no lane takes its cosine from the fast path there; the
+#     inverse's own uses of the pairs see only angles 0 and above 2^-15.
 #   C = cos a in [sin(pi / 256), 1] = [0.012271, 1]; S = sin a in [-1, 1];
 #     the entries as in tools/sincos_sine.g.
 #   sin r and cos r: the series cut after r^7 and r^8 leave r^9 · ts and

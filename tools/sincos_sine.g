@@ -19,8 +19,12 @@
 #     (step 1, proved there too).
 #   Signs: the code and sin x are unchanged when rh, rl, d and the cosine's
 #     entries all change sign, and both change sign with S and C (rounding
-#     to nearest is odd), so rh > 0 and S > 0 cover every case. Below
-#     2^-300 only x itself can lie, with S = 0; a nonzero r is far larger.
+#     to nearest is odd), so rh > 0 and S > 0 cover every case.
+#   Where N = 0, r is x itself and a = 0; elsewhere |r| > 2^-67.5 for every
+#     double x below 2^20 (the continued fraction of 2^-e · 256 / pi, for
+#     each binade 2^e of x, bounds how near N · pi / 256 comes to a double
+#     there). So rh < 2^-300 only for x < 2^-300 at a = 0, where S = 0
+#     (tools/sincos_zero_node.g).
 #   S = sin a in [sin(pi / 256), 1] = [0.012271, 1]; C = cos a in [-1, 1].
 #     The entries: sh = S (1 + sh_e) rounded, |sh_e| <= 2^-100 (the
 #     generator rounds MPFR's value of S), and sh + sl = S (1 - s_e),

@@ -34,9 +34,10 @@ Mp = -1 / 6 + z * Mq;
 Mw = rh * z;
 Mtail = Mw * Mp;
 
-# |r| <= 0.51 · pi / 256 < 0.00627, and the tail is odd in r; below 2^-300 the
-# products would leave the normal range, and the bound's constant term covers
-# such r many times over.
+# |r| <= 0.00614 < 0.00627 (tools/sincos_reduction.g), and the tail is odd
+# in r; below 2^-300 (x itself, at a = 0) the products would leave the
+# normal range, and the bound's constant term covers such r many times
+# over.
 { rh in [1b-300, 0.00627] -> |tail -/ Mtail| <= 4.77e-16 }
 
 # The errors of the two inner Horner steps, split into rounding, coefficient

@@ -15,6 +15,8 @@
 # yh is then about r, and the goal drops the bound's |yh| term:
 #     |yh + yl - sin r| <= b,   and   |yh + yl - sin r| <= 3.74e-23.
 # The hypotheses on rh, rl, d and ts are those of tools/sincos_sine.g.
+# Below 2^-300 (x itself, at a = 0) the sine's test fails: b >= 2^-132 is
+# more than the whole gap of yh, about x.
 @rnd = float<ieee_64, ne>;
 
 rh = rnd(rh_);

@@ -21,9 +21,9 @@
 #     entries all change sign, and both change sign with S and C (rounding
 #     to nearest is odd), so rh > 0 and S > 0 cover every case.
 #   Where N = 0, r is x itself and a = 0; elsewhere |r| > 2^-67.5 for every
-#     double x below 2^20 (the continued fraction of 2^-e · 256 / pi, for
-#     each binade 2^e of x, bounds how near N · pi / 256 comes to a double
-#     there). So rh < 2^-300 only for x < 2^-300 at a = 0, where S = 0
+#     double x below 2^20 (the convergents of 2^(52 - e) · pi / 256, for
+#     each binade [2^e, 2^(e + 1)) of x, bound how near N · pi / 256 comes
+#     to a double there). So rh < 2^-300 only for x < 2^-300 at a = 0, where S = 0
 #     (tools/sincos_zero_node.g).
 #   S = sin a in [sin(pi / 256), 1] = [0.012271, 1]; C = cos a in [-1, 1].
 #     The entries: sh = S (1 + sh_e) rounded, |sh_e| <= 2^-100 (the

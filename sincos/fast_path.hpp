@@ -263,7 +263,7 @@ template <class L>
     const pair_of<L> s_half = two_product<L>(sh, cos_hi);     // exact
     const pair_of<L> s1 = fast_two_sum<L>(sh, s_lead.hi);     // exact: sh = 0 or |sh| > 0.0122 > |rh|
     const pair_of<L> s2 = fast_two_sum<L>(s1.hi, s_half.hi);  // exact
-    // Seven sums and four products, each rounded to within 2^-53 of its
+    // Eight sums and four products, each rounded to within 2^-53 of its
     // result. The partial sums stay below 2^-53 · (3 · |T| + 5 · |rh|)
     // until sh · cos_tail joins, so the sums' roundings add up to
     // err <= 14 · 2^-106 · |T| + 21 · 2^-106 · |rh| + 2^-53 · |T| · rh^4 / 24,

@@ -16,7 +16,7 @@ namespace zelvane {
 struct column_inputs {
     double ratio;     // q_k = fl(k / n)
     double residual;  // k / n - q_k, to within 2^-53 of itself
-    // The float-level test's margin: fl(|re_k| + |im_k|) 2^-43, or
+    // The float-level test's margin: fl(|re_k| + |im_k|) · 2^-43, or
     // infinite for a column sent to the exact path whatever the test would
     // say.
     double margin;

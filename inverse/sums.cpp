@@ -20,7 +20,7 @@
 namespace zelvane {
 namespace {
 
-// Twice the angle of the negative real axis: the program's value of 2 pi.
+// Twice the angle of the negative real axis: the program's value of 2 · pi.
 double two_pi() { return std::atan2(0.0, -1.0) + std::atan2(0.0, -1.0); }
 
 // The widest vector of time points any kernel computes at once.

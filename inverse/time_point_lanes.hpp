@@ -3,33 +3,34 @@
 // first + l with its own single-precision sums over ascending k, so every
 // term and every partial sum is rounded exactly as the plain loop rounds
 // it, with c* and s* the correctly rounded cosine and sine of theta:
-//     theta = (i * two_pi) * (k / n)
-//     sum_re += float(fl(fl(re_k c*) - fl(im_k s*)))
-//     sum_im += float(fl(fl(re_k s*) + fl(im_k c*)))
+//     theta = (i · two_pi) · (k / n)
+//     sum_re += float(fl(fl(re_k · c*) - fl(im_k · s*)))
+//     sum_im += float(fl(fl(re_k · s*) + fl(im_k · c*)))
 //
 // Only the float term reaches a sum, and 43 good bits of the sine and
 // cosine settle it almost always. So each term is first formed from an
 // approximation c', s' with a proven absolute bound, and kept only when the
 // bound shows that the float is the plain loop's, bit for bit; otherwise
 // that column is formed from the correctly rounded sine-cosine (the exact
-// path). u = 2^-53 below; a rounding to nearest of x errs by at most u |x|,
+// path). u = 2^-53 below; a rounding to nearest of x errs by at most u · |x|,
 // and by at most u / 2 where |x| <= 1 + 2^-60.
 //
 // 1. The float-level test. Let |c' - cos theta|, |s' - sin theta| <= delta
 //    and t = the real term formed from c', s' as the plain loop forms it
 //    from c*, s* (a = re_k, b = im_k; the imaginary term likewise):
 //      |c* - c'| <= delta + u / 2                 c* = RN(cos theta), |cos| <= 1
-//      |d* - (a c* - b s*)| <= (|a| + |b|) (2u + u^2)
+//      |d* - (a · c* - b · s*)| <= (|a| + |b|) · (2 · u + u^2)
 //                                                 two products, one difference
-//      |t - (a c' - b s')| <= (|a| + |b|) (1 + delta) (2u + u^2)
+//      |t - (a · c' - b · s')| <= (|a| + |b|) · (1 + delta) · (2 · u + u^2)
 //                                                 the same with c', s', fused
-//                                                 or not: one rounding of b s'
+//                                                 or not: one rounding of b · s'
 //                                                 and one of the result at most
 //                                                 each
-//      |(a c* - b s*) - (a c' - b s')| <= (|a| + |b|) (delta + u / 2)
-//    so |d* - t| <= (|a| + |b|) (delta + 4.5u + 3u^2 + 2.1 u delta), with d*
-//    the plain loop's double term (gappa: <= 840u (|a| + |b|) for
-//    delta = 800u, tools/inverse_float_test.g). With E at least that: RN
+//      |(a · c* - b · s*) - (a · c' - b · s')| <= (|a| + |b|) · (delta + u / 2)
+//    so |d* - t| <= (|a| + |b|) · (delta + 4.5 · u + 3 · u^2 + 2.1 · u · delta),
+//    with d* the plain loop's double term (gappa: <= 840 · u · (|a| + |b|)
+//    for delta = 800 · u, tools/inverse_float_test.g). With E at least
+//    that: RN
 //    and the float rounding are monotone and d* is a double, so
 //        float(RN(t - E)) <= float(d*) <= float(RN(t + E)),
 //    and where the two ends are the same float, that float is the term.
@@ -48,62 +49,69 @@
 //    The products cannot underflow: |a|, |b| >= 2^-149 where nonzero, and
 //    |c*|, |s*| > 2^-80 where nonzero for every angle below 2^20.
 // 2. The approximation: a rotation along k. For the time point's
-//    B = fl(i two_pi), the angles phi_k = B k / n step by beta = B / n
-//    exactly, and theta_k = fl(B q_k), q_k = fl(k / n), misses phi_k by
-//        eta_k = phi_k - theta_k = (B q_k - theta_k) + B (k / n - q_k),
+//    B = fl(i · two_pi), the angles phi_k = B · k / n step by beta = B / n
+//    exactly, and theta_k = fl(B · q_k), q_k = fl(k / n), misses phi_k by
+//        eta_k = phi_k - theta_k = (B · q_k - theta_k) + B · (k / n - q_k),
 //    the first part exact by a fused multiply-add (or Dekker's product),
 //    the second from the column's residual r_k = k / n - q_k, formed once a
-//    column exactly as k - n q_k and divided by n. For n <= 2^17, theta <
-//    2^19.66: |B q - theta| <= 2^-34, |B r| <= 2^-34.34, so
+//    column exactly as k - n · q_k and divided by n. For n <= 2^17, theta <
+//    2^19.66: |B · q - theta| <= 2^-34, |B · r| <= 2^-34.34, so
 //        |eta| <= 2^-33.16, eta^2 / 2 <= 2^-67.3,
-//    and eta as computed errs by at most 2u |B r| + u |eta| <= 2^-85.5.
+//    and eta as computed errs by at most 2 · u · |B · r| + u · |eta| <= 2^-85.25
+//    (the residual's rounding, the product B · r_k's and the sum's; fused,
+//    u · |B · r| + u · |eta| <= 2^-85.6).
 //    (C_k, S_k) carries (cos phi_k, sin phi_k); e_k is the 2-norm of its
 //    error. Line by line:
 //    a. Restart, every restart_interval columns, from the fast path's
 //       pairs for theta_k (error <= 2^-74.4, sincos/fast_path.hpp step 3):
-//         C = ch + (cl - sh eta)     cos(theta + eta) to eta^2 / 2
-//         S = sh + (sl + ch eta)     sin(theta + eta) likewise
+//         C = ch + (cl - sh · eta)     cos(theta + eta) to eta^2 / 2
+//         S = sh + (sl + ch · eta)     sin(theta + eta) likewise
 //       each component: final rounding u / 2, eta^2 / 2 <= 2^-67.3, the
-//       pairs 2^-74.4, the inner roundings 2^-85: <= 2^-54 (1 + 2^-13), so
-//         e_restart <= sqrt 2 2^-54 (1 + 2^-13) <= 0.7072 u
-//       (gappa: each component <= 2^-54 (1 + 2^-13.19),
+//       pairs 2^-74.4 (gappa: below 2^-74.5, tools/sincos_sine.g), the inner
+//       roundings 2^-85, eta's own error 2^-85.25: <= 2^-54 · (1 + 2^-13), so
+//         e_restart <= sqrt 2 · 2^-54 · (1 + 2^-13) <= 0.7072 · u
+//       (gappa: each component <= 2^-54 · (1 + 2^-13.19),
 //       tools/inverse_restart.g).
 //    b. The step constants, once a time point: beta_hi = fl(B / n), its
-//       remainder B - n beta_hi exact, beta_lo = that / n (error
-//       u |beta_lo| <= 2^-103.3), and from the fast path's pairs of beta_hi
-//         c_beta = ch + (cl - sh beta_lo),  s_beta = sh + (sl + ch beta_lo):
+//       remainder B - n · beta_hi exact, beta_lo = that / n (error
+//       u · |beta_lo| <= 2^-103.3), and from the fast path's pairs of beta_hi
+//         c_beta = ch + (cl - sh · beta_lo),  s_beta = sh + (sl + ch · beta_lo):
 //       u / 2 final rounding, 2^-74.4 the pairs, beta_lo^2 / 2 <= 2^-101:
-//         |c_beta - cos beta|, |s_beta - sin beta| <= 2^-54 (1 + 2^-20)
+//         |c_beta - cos beta|, |s_beta - sin beta| <= 2^-54 · (1 + 2^-20)
 //       (gappa: tools/inverse_step_constants.g).
-//    c. Each step (C, S) <- (C c_beta - S s_beta, S c_beta + C s_beta):
+//    c. Each step (C, S) <- (C · c_beta - S · s_beta, S · c_beta + C · s_beta):
 //       the constants' error is a scaled rotation of 2-norm
-//       <= sqrt 2 2^-54 (1 + 2^-20) <= 0.7072 u (times |(C, S)| <= 1 + 2^-40);
-//       the roundings: fused, u (|S s_beta| + |C'|) and u (|C s_beta| + |S'|),
-//       2-norm <= 2u (1 + 2^-40); not fused, one more product each,
-//       2-norm <= (1 + sqrt 2) u (1 + 2^-40) <= 2.4143 u (1 + 2^-40).
+//       <= sqrt 2 · 2^-54 · (1 + 2^-20) <= 0.7072 · u (times
+//       |(C, S)| <= 1 + 2^-40); the roundings: fused,
+//       u · (|S · s_beta| + |C'|) and u · (|C · s_beta| + |S'|),
+//       2-norm <= 2 · u · (1 + 2^-40); not fused, one more product each,
+//       2-norm <= (1 + sqrt 2) · u · (1 + 2^-40) <= 2.4143 · u · (1 + 2^-40).
 //       A rotation keeps the error's norm, so each step adds at most
-//         sigma = 3.1216 u
-//       (gappa: the constants' part <= 0.70720u, the roundings <= 2.3585u
-//       not fused and <= 2.2361u fused, tools/inverse_rotation.g and
-//       tools/inverse_rotation_fused.g: 3.0657u in all).
+//         sigma = 3.1216 · u
+//       (gappa: the constants' part <= 0.70720 · u, the roundings
+//       <= 2.3585 · u not fused and <= 2.2361 · u fused,
+//       tools/inverse_rotation.g and tools/inverse_rotation_fused.g:
+//       3.0657 · u in all).
 //    d. The output for theta_k after m steps from the restart:
-//         c' = C + S eta,   s' = S - C eta
-//       (cos(phi - eta) = cos phi + sin phi eta to eta^2 / 2): the carried
-//       error times 1 + |eta|, eta's own error 2^-85.5, eta^2 / 2, and the
-//       roundings u |c'| + u |S eta| (one fewer fused):
-//         delta_m <= (0.7072 u + m sigma) (1 + 2^-33) + u (1 + 2^-14)
+//         c' = C + S · eta,   s' = S - C · eta
+//       (cos(phi - eta) = cos phi + sin phi · eta to eta^2 / 2): the carried
+//       error times 1 + |eta|, eta's own error 2^-85.25, eta^2 / 2, and the
+//       roundings u · |c'| + u · |S · eta| (one fewer fused):
+//         delta_m <= (0.7072 · u + m · sigma) · (1 + 2^-33) + u · (1 + 2^-14)
 //                    + 2^-67.3.
-//    With restart_interval = 256, m <= 255: delta <= 797.72u (gappa: 797.85u
-//    from the carried error and the output's roundings,
-//    tools/inverse_output.g), and the test needs a margin of
-//    (|a| + |b|) (797.72u + 4.5u + tiny) <= 802.3u (|a| + |b|).
-//    E = fl(|a| + |b|) 2^-43 = 1024u fl(|a| + |b|) covers it with room for
-//    the rounding of |a| + |b| (the power of two multiplies exactly).
+//    With restart_interval = 256, m <= 255: 0.7072 + 255 · 3.1216 = 796.72,
+//    and delta <= 797.72 · u (gappa: 797.85 · u from the carried error and
+//    the output's roundings, tools/inverse_output.g). Step 1's proof takes
+//    delta = 800 · u, above both, and gives the margin the test needs,
+//    840 · u · (|a| + |b|) (the derivation: (800 · u + 4.5 · u + tiny) ·
+//    (|a| + |b|)). E = fl(|a| + |b|) · 2^-43 = 1024 · u · fl(|a| + |b|)
+//    covers it with room for the rounding of |a| + |b| (the power of two
+//    multiplies exactly).
 //    Terms that fail step 1: about 10^-6 of them on random spectra, and
-//    where theta is a multiple of pi / 2 (4ik = 0 mod n) and a part of the
-//    value is zero, the term hangs on a sine or cosine near 10^-16 that an
+//    where theta is a multiple of pi / 2 (4 · i · k = 0 mod n) and a part of
+//    the value is zero, the term hangs on a sine or cosine near 10^-16 that an
 //    absolute bound cannot settle. Step 1b settles nearly all of those; the
-//    exact path forms about 5 10^-7 of the terms of a random spectrum and
+//    exact path forms about 5 · 10^-7 of the terms of a random spectrum and
 //    10^-4 of a real one (n = 20,000).
 #pragma once
 
@@ -205,8 +213,8 @@ template <class L>
     using real = typename L::real;
     const real rows = L::broadcast(static_cast<double>(n));
     const real beta_hi = base / rows;
-    // base - n beta_hi: the remainder of a correctly rounded quotient is a
-    // double, and base and n beta_hi are close enough for the first
+    // base - n · beta_hi: the remainder of a correctly rounded quotient is a
+    // double, and base and n · beta_hi are close enough for the first
     // difference to be exact.
     const real product = beta_hi * rows;
     const real beta_lo = ((base - product) - product_error<L>(beta_hi, rows, product)) / rows;

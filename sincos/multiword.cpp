@@ -1,23 +1,24 @@
 // The multiword slow path. With u = 2^(-64 W) the unit of W fraction words:
 //
-//   1. x = m 2^e (m a 53-bit integer). F = frac(x / (2 pi)) is m times the
-//      bits of 1 / (2 pi) from bit e + 1 on, taken to W + 1 words and
+//   1. x = m · 2^e (m a 53-bit integer). F = frac(x / (2 · pi)) is m times
+//      the bits of 1 / (2 · pi) from bit e + 1 on, taken to W + 1 words and
 //      truncated: F is short of the true value by less than
-//      m 2^(-64 (W + 1)) + u < 1.001 u (modulo 1, which is the same angle).
-//   2. x is the angle (pi / 2)(Q + g), Q the quadrant (the two top bits of
-//      F) and g = frac(4 F), known to 4.004 u. With h = min(g, 1 - g), the
-//      angle within the quadrant is y = (pi / 2) h, 0 <= y <= pi / 4,
-//      formed as h + h (pi / 2 - 1) with pi / 2 - 1 truncated to W words and
-//      the product truncated once: y is known to
-//      (pi / 2) 4.004 u + u / 2 + u < 8 u.
-//   3. Taylor terms t_1 = y, t_(j+1) = t_j y / (j + 1), each product and
+//      m · 2^(-64 · (W + 1)) + u < 1.001 · u (modulo 1, which is the same
+//      angle).
+//   2. x is the angle (pi / 2) · (Q + g), Q the quadrant (the two top bits
+//      of F) and g = frac(4 · F), known to 4.004 · u. With h = min(g, 1 - g),
+//      the angle within the quadrant is y = (pi / 2) · h, 0 <= y <= pi / 4,
+//      formed as h + h · (pi / 2 - 1) with pi / 2 - 1 truncated to W words
+//      and the product truncated once: y is known to
+//      (pi / 2) · 4.004 · u + u / 2 + u < 8 · u.
+//   3. Taylor terms t_1 = y, t_(j+1) = t_j · y / (j + 1), each product and
 //      quotient truncated. If t_j is off by e_j then t_(j+1) is off by at
-//      most (e_j + t_j 8 u + u) / (j + 1) + u, so every e_j stays below
-//      18 u: 8 u for t_1, and (18 + 8 + 1) u / 2 + u = 14.5 u after it.
-//      The terms stop once one is zero; the alternating tail left out is
-//      below that term's error, 18 u. Sums of fixed-point numbers are exact,
-//      so sin y and cos y are each off by less than 18 u times (their number
-//      of terms + 1).
+//      most (e_j + t_j · 8 · u + u) / (j + 1) + u, so every e_j stays below
+//      18 · u: 8 · u for t_1, and (18 + 8 + 1) · u / 2 + u = 14.5 · u after
+//      it. The terms stop once one is zero; the alternating tail left out
+//      is below that term's error, 18 · u. Sums of fixed-point numbers are
+//      exact, so sin y and cos y are each off by less than 18 · u times
+//      (their number of terms + 1).
 //   4. The two ends of value +- bound are rounded to nearest, exactly, from
 //      their bits. When both give the same double, so does every value in
 //      between, the true one among them: that double is the answer.
@@ -48,7 +49,7 @@ constexpr int first_words = 3;
 constexpr int max_words = 12;
 
 // An unsigned fraction of `words` words, least significant first:
-// value = sum of w[i] 2^(64 (i - words)).
+// value = sum of w[i] · 2^(64 · (i - words)).
 struct fraction {
     std::array<word, max_words + 1> w{};
     int words = 0;
@@ -60,7 +61,7 @@ bool is_zero(const fraction& f) {
     return true;
 }
 
-// 64 bits of 1 / (2 pi) starting at fraction bit `first` (bit 1 weighs
+// 64 bits of 1 / (2 · pi) starting at fraction bit `first` (bit 1 weighs
 // 1/2); bits at positions below 1 are the zeros of a number below 1.
 word inverse_two_pi_bits(long first) {
     const long zero_based = first - 1;
@@ -73,9 +74,9 @@ word inverse_two_pi_bits(long first) {
     return (high << shift) | (sincos_tables::inverse_two_pi[index + 1] >> (64 - shift));
 }
 
-// frac(m 2^e / (2 pi)) to `words` words, truncated.
+// frac(m · 2^e / (2 · pi)) to `words` words, truncated.
 fraction turns(word m, long e, int words) {
-    // The bits of frac(2^e / (2 pi)) to words + 1 words, least significant
+    // The bits of frac(2^e / (2 · pi)) to words + 1 words, least significant
     // first, then times m with the integer part dropped.
     std::array<word, max_words + 2> window{};
     const int length = words + 1;
@@ -92,7 +93,7 @@ fraction turns(word m, long e, int words) {
     return f;
 }
 
-// The top W words of a * b.
+// The top W words of a · b.
 fraction multiply(const fraction& a, const fraction& b) {
     const int n = a.words;
     std::array<word, 2 * max_words + 2> product{};
@@ -221,11 +222,11 @@ struct attempt {
     rounded c;
 };
 
-// One evaluation with `words` fraction words, for x = m 2^e > 0.
+// One evaluation with `words` fraction words, for x = m · 2^e > 0.
 attempt evaluate(word m, long e, int words) {
     const fraction f = turns(m, e, words);
 
-    // Quadrant and g = frac(4 F).
+    // Quadrant and g = frac(4 · F).
     const auto quadrant = static_cast<int>(f.w[words - 1] >> 62);
     fraction g = f;
     for (int i = words - 1; i >= 0; --i) g.w[i] = (g.w[i] << 2) | (i > 0 ? g.w[i - 1] >> 62 : 0);
@@ -269,7 +270,7 @@ attempt evaluate(word m, long e, int words) {
         }
     }
 
-    // sin and cos of (pi / 2) Q + y, or of (pi / 2)(Q + 1) - y.
+    // sin and cos of (pi / 2) · Q + y, or of (pi / 2) · (Q + 1) - y.
     const int q = reflect ? (quadrant + 1) % 4 : quadrant;
     const bool swap = (q % 2 == 1);
     const fixed& s_base = swap ? cos_y : sin_y;

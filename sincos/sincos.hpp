@@ -10,7 +10,7 @@
 // The fast path works on several angles at once, in SIMD lanes where the
 // processor has them (AVX-512 or AVX2 with FMA, chosen at run time, else one
 // lane), for about 2^-78 < |x| < 2^20, which holds every angle the inverse
-// forms (0 <= theta < 2 pi 100,000). Each lane carries its own error bound,
+// forms (0 <= theta < 2 · pi · 100,000). Each lane carries its own error bound,
 // and a lane whose result that bound does not settle is finished by the
 // multiword slow path, which is exact on every platform and serves every
 // finite x; below 2^-27 the answers are x and 1 at once. Infinities and

@@ -20,6 +20,7 @@
 
 #include "sincos/multiword.hpp"
 #include "sincos/one_lane.hpp"
+#include "sincos/tables.hpp"
 #include "tests/reference/mpfr_oracle.hpp"
 
 namespace zelvane {
@@ -112,9 +113,20 @@ TEST(SincosMultiword, MatchesMpfrOnItsOwn) {
     }
 }
 
+// The reduced argument r of x, as step 1 of fast_path.hpp forms it, to
+// within 2^-86 + 2^-52 · |r|: x - N · P1 exact in one fused rounding, and
+// N · P2 rounded.
+double reduced_argument(double x) {
+    namespace t = sincos_tables;
+    const double n = (x * t::nodes_per_radian + 0x1.8p52) - 0x1.8p52;
+    return std::fma(-n, t::step_1, x) - n * t::step_2;
+}
+
 // The fast path's bound (fast_path.hpp) holds the exact error, with the
 // room that its doubled coefficients promise: a bound that is wrong gives a
 // wrong digit, so the test checks the derivation, not just the answers.
+// The sum that step 3 adds up from the lines' own terms holds it too:
+//     1.23 · 2^-53 · |r|^3 + 2^-101.8 · |yh| + 2^-100.2 · |r| + 1.01 · 2^-134.
 TEST(SincosFastPath, ErrorStaysWithinHalfTheBound) {
     std::vector<double> angles = uniform_angles(200'000, 0x1p20, 10);
     const std::vector<double> response = response_angles(300);
@@ -122,6 +134,8 @@ TEST(SincosFastPath, ErrorStaysWithinHalfTheBound) {
     for (std::uint64_t k = 1; k < 40'000; k += 7) angles.push_back(static_cast<double>(k) * 0.78539816339744831);
     double worst = 0.0;
     double worst_x = 0.0;
+    double worst_of_sum = 0.0;
+    double worst_of_sum_x = 0.0;
     for (const double x : angles) {
         if (x == 0.0) continue;
         const fast_parts<one_lane> parts = fast_sincos_parts<one_lane>(x);
@@ -134,9 +148,21 @@ TEST(SincosFastPath, ErrorStaysWithinHalfTheBound) {
             worst = ratio;
             worst_x = x;
         }
+        const double r = std::fabs(reduced_argument(x)) * (1.0 + 0x1p-40) + 0x1p-80;
+        const auto sum = [r](double yh) {
+            return 1.23 * 0x1p-53 * r * r * r + std::exp2(-101.8) * std::fabs(yh) + std::exp2(-100.2) * r +
+                   1.01 * 0x1p-134;
+        };
+        const double ratio_of_sum = std::max(error.sine / sum(parts.sine.hi), error.cosine / sum(parts.cosine.hi));
+        if (ratio_of_sum > worst_of_sum) {
+            worst_of_sum = ratio_of_sum;
+            worst_of_sum_x = x;
+        }
     }
     EXPECT_LT(worst, 0.5) << "at x = " << std::hexfloat << worst_x;
+    EXPECT_LT(worst_of_sum, 1.0) << "at x = " << std::hexfloat << worst_of_sum_x;
     RecordProperty("worst_error_over_bound", std::to_string(worst));
+    RecordProperty("worst_error_over_sum", std::to_string(worst_of_sum));
 }
 
 TEST(SincosCases, RecordedAnswersAreMpfrs) {

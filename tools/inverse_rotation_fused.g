@@ -1,13 +1,13 @@
 # A proof, for gappa, of the roundings that each step of the inverse sum's
 # rotation adds (inverse/time_point_lanes.hpp, step 2c) on lanes with a
 # fused multiply-add:
-#     C' = RN(C c_beta - RN(S s_beta)),
-#     S' = RN(S c_beta + RN(C s_beta)),
+#     C' = RN(C · c_beta - RN(S · s_beta)),
+#     S' = RN(S · c_beta + RN(C · s_beta)),
 # with the model of tools/inverse_rotation.g: in 2-norm,
-#     (C', S') - (C c_beta - S s_beta, S c_beta + C s_beta)
-#         <= sqrt 5 2^-53 = 2.2361 2^-53.
-# The derivation's 2 2^-53 (1 + 2^-40) is sharper than these intervals
-# reach; both lie below the 2.4143 2^-53 that its sigma counts for the
+#     (C', S') - (C · c_beta - S · s_beta, S · c_beta + C · s_beta)
+#         <= sqrt 5 · 2^-53 = 2.2361 · 2^-53.
+# The derivation's 2 · 2^-53 · (1 + 2^-40) is sharper than these intervals
+# reach; both lie below the 2.4143 · 2^-53 that its sigma counts for the
 # lanes without a fused multiply-add, so sigma stands either way.
 # Run: gappa tools/inverse_rotation_fused.g (no output and exit status 0
 # when proved).

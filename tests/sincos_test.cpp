@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "inverse/angle.hpp"
 #include "sincos/multiword.hpp"
 #include "sincos/one_lane.hpp"
 #include "tests/reference/mpfr_oracle.hpp"
@@ -29,8 +30,6 @@ bool same(double a, double b) {
     if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
-
-double two_pi() { return std::atan2(0.0, -1.0) + std::atan2(0.0, -1.0); }
 
 // Every path gives MPFR's bits for every angle.
 void expect_every_path_exact(const std::vector<double>& angles) {
@@ -63,8 +62,7 @@ std::vector<double> response_angles(std::size_t n) {
     std::vector<double> angles;
     angles.reserve(n * n);
     for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t k = 0; k < n; ++k)
-            angles.push_back((static_cast<double>(i) * two_pi()) * (static_cast<double>(k) / static_cast<double>(n)));
+        for (std::size_t k = 0; k < n; ++k) angles.push_back(inverse_angle(i, k, n));
     return angles;
 }
 

@@ -10,14 +10,12 @@
 #include <system_error>
 #include <thread>
 
+#include "inverse/angle.hpp"
 #include "inverse/inverse.hpp"
 #include "tests/reference/reference.hpp"
 
 namespace zelvane::reference {
 namespace {
-
-// Twice the angle of the negative real axis: the program's value of 2 pi.
-double two_pi() { return std::atan2(0.0, -1.0) + std::atan2(0.0, -1.0); }
 
 struct library_sine_cosine {
     double s;

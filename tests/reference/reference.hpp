@@ -1,7 +1,7 @@
 // The plain definitions that the program's fast paths must match bit for bit:
 // the row-by-row scan of a table and the literal double loop of the inverse,
-// and the inverse as it was built on the platform library's sine and
-// cosine. Tests compare against them; the benchmarks time them side by side.
+// also with the platform library's sine and cosine. Tests compare against
+// them; the benchmarks time them side by side.
 #pragma once
 
 #include <span>
@@ -31,10 +31,5 @@ std::vector<complex_value> plain_inverse_sums(std::span<const complex_value> spe
 
 // The same loop with the platform library's sin and cos for every term.
 std::vector<complex_value> library_plain_inverse_sums(std::span<const complex_value> spectrum);
-
-// The inverse as the program computed it with the platform library's sine
-// and cosine: `threads` threads, and the time point 2i taking the sine and
-// cosine of its lower columns from the time point i.
-std::vector<complex_value> library_inverse_sums(std::span<const complex_value> spectrum, unsigned threads);
 
 }  // namespace zelvane::reference

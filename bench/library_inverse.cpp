@@ -2,6 +2,8 @@
 // the platform library's sin and cos, all threads, and the doubling chain
 // that takes three quarters of the library calls. Kept for the benchmarks,
 // which time it beside the program's inverse, and for comparing the two.
+#include "bench/library_inverse.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -12,9 +14,8 @@
 
 #include "inverse/angle.hpp"
 #include "inverse/inverse.hpp"
-#include "tests/reference/reference.hpp"
 
-namespace zelvane::reference {
+namespace zelvane::bench {
 namespace {
 
 struct library_sine_cosine {
@@ -132,4 +133,4 @@ std::vector<complex_value> library_inverse_sums(std::span<const complex_value> s
     return sums;
 }
 
-}  // namespace zelvane::reference
+}  // namespace zelvane::bench

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,9 @@ struct fault_case {
     std::vector<std::string> kept = {};     // output files left exactly as prepared
     std::vector<std::string> emptied = {};  // output files that must be empty afterwards
 };
+
+// What gtest prints for a case: its name.
+void PrintTo(const fault_case& c, std::ostream* out) { *out << c.name; }
 
 // Started always the same way.
 starter plainly(const testing::launch& how) {

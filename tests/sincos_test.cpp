@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "inverse/angle.hpp"
 #include "sincos/multiword.hpp"
 #include "sincos/one_lane.hpp"
 #include "tests/reference/mpfr_oracle.hpp"
+#include "tests/reference/reference.hpp"
 
 namespace zelvane {
 namespace {
@@ -57,18 +57,9 @@ std::vector<double> uniform_angles(std::size_t count, double below, unsigned see
     return angles;
 }
 
-// theta(i, k) = (i * 2 pi) * (k / n) for every i and k below n.
-std::vector<double> response_angles(std::size_t n) {
-    std::vector<double> angles;
-    angles.reserve(n * n);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t k = 0; k < n; ++k) angles.push_back(inverse_angle(i, k, n));
-    return angles;
-}
-
 TEST(SincosAgainstMpfr, RandomAnglesOfTheInverseRange) { expect_every_path_exact(uniform_angles(600'000, 0x1p20, 1)); }
 
-TEST(SincosAgainstMpfr, EveryAngleOfAResponse) { expect_every_path_exact(response_angles(1100)); }
+TEST(SincosAgainstMpfr, EveryAngleOfAResponse) { expect_every_path_exact(reference::response_angles(1100)); }
 
 // Where the results are tiny (multiples of pi / 2) the fast path must keep
 // its relative accuracy; the doubles nearest them come within about 2^-52
@@ -115,7 +106,7 @@ TEST(SincosMultiword, MatchesMpfrOnItsOwn) {
 // wrong digit, so the test checks the derivation, not just the answers.
 TEST(SincosFastPath, ErrorStaysWithinHalfTheBound) {
     std::vector<double> angles = uniform_angles(200'000, 0x1p20, 10);
-    const std::vector<double> response = response_angles(300);
+    const std::vector<double> response = reference::response_angles(300);
     angles.insert(angles.end(), response.begin(), response.end());
     for (std::uint64_t k = 1; k < 40'000; k += 7) angles.push_back(static_cast<double>(k) * 0.78539816339744831);
     double worst = 0.0;

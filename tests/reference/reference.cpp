@@ -41,6 +41,14 @@ void plain_multiply(const spectrum_table& input, const spectrum_table& transfer,
     }
 }
 
+std::vector<double> response_angles(std::size_t n) {
+    std::vector<double> angles;
+    angles.reserve(n * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t k = 0; k < n; ++k) angles.push_back(inverse_angle(i, k, n));
+    return angles;
+}
+
 namespace {
 
 // The literal double loop, with `sine_cosine_of` for each angle.

@@ -4,6 +4,7 @@
 // them; the benchmarks time them side by side.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,10 @@ complex_value plain_sample_at(const spectrum_table& table, int m, double f);
 
 // The product on the grid, every point searched from row 0.
 void plain_multiply(const spectrum_table& input, const spectrum_table& transfer, product_table& product);
+
+// Every angle theta(i, k) = (i * 2 pi) * (k / n) of the inverse of an n-row
+// response, in the loop's order: i outer, k inner; n * n angles.
+std::vector<double> response_angles(std::size_t n);
 
 // The inverse sums as the loop is written: one thread, and the correctly
 // rounded sine and cosine of every term's angle, one at a time.

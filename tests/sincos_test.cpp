@@ -22,14 +22,12 @@
 #include "sincos/one_lane.hpp"
 #include "tests/reference/mpfr_oracle.hpp"
 #include "tests/reference/reference.hpp"
+#include "tests/support.hpp"
 
 namespace zelvane {
 namespace {
 
-bool same(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
+using testing::same_bits;
 
 // Every path gives MPFR's bits for every angle.
 void expect_every_path_exact(const std::vector<double>& angles) {
@@ -40,7 +38,7 @@ void expect_every_path_exact(const std::vector<double>& angles) {
         sincos_rounded(path, angles, got);
         std::size_t wrong = 0;
         for (std::size_t i = 0; i < angles.size(); ++i) {
-            if (same(got[i].s, exact[i].s) && same(got[i].c, exact[i].c)) continue;
+            if (same_bits(got[i].s, exact[i].s) && same_bits(got[i].c, exact[i].c)) continue;
             if (++wrong <= 5)
                 ADD_FAILURE() << path_name(path) << ": x = " << std::hexfloat << angles[i] << " gave " << got[i].s
                               << ", " << got[i].c << " for " << exact[i].s << ", " << exact[i].c;
@@ -97,7 +95,7 @@ TEST(SincosMultiword, MatchesMpfrOnItsOwn) {
     for (const double x : angles) {
         const sine_cosine want = oracle::rounded_sincos(x);
         const sine_cosine got = sincos_multiword(x);
-        ASSERT_TRUE(same(got.s, want.s) && same(got.c, want.c)) << std::hexfloat << x;
+        ASSERT_TRUE(same_bits(got.s, want.s) && same_bits(got.c, want.c)) << std::hexfloat << x;
     }
 }
 
@@ -146,7 +144,7 @@ TEST(SincosCases, RecordedAnswersAreMpfrs) {
         }
         const auto [x, s, c] = parts;
         const sine_cosine want = oracle::rounded_sincos(x);
-        EXPECT_TRUE(same(s, want.s) && same(c, want.c)) << line;
+        EXPECT_TRUE(same_bits(s, want.s) && same_bits(c, want.c)) << line;
         ++count;
     }
     EXPECT_GT(count, 3000U);

@@ -3,6 +3,9 @@
 // built program is tests/launch.hpp.
 #pragma once
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -13,6 +16,13 @@
 #include "driver/console.hpp"
 
 namespace zelvane::testing {
+
+// Bit for bit, with every not-a-number alike: how a sine or cosine is
+// compared with its correctly rounded value.
+inline bool same_bits(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);

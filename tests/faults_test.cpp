@@ -37,18 +37,20 @@ using testing::write_small_inputs;
 // How a case starts the program, given the run's folder.
 using starter = std::function<testing::launch(const fs::path& dir)>;
 
+// A row leaves out what it does not change: by default the small table is
+// both inputs, the answers name them, and the program is started plainly.
 struct fault_case {
     const char* name = "";  // the case's test name
-    // Puts the inputs in the run's folder.
+    // Fills the run's folder.
     std::function<void(const fs::path&)> prepare = write_small_inputs;
-    starter how = {};  // how the program is started, when not plainly
-    std::string answers = "a.txt 1 b.txt 1";
-    int exit_status = -1;
-    std::vector<std::string> shown = {};    // texts standard output must hold, in order
-    std::string errors = {};                // standard error, exactly
-    std::vector<std::string> written = {};  // output files that must exist afterwards
-    std::vector<std::string> kept = {};     // output files left exactly as prepared
-    std::vector<std::string> emptied = {};  // output files that must be empty afterwards
+    starter how = {};                         // how the program is started
+    std::string answers = "a.txt 1 b.txt 1";  // standard input
+    int exit_status = -1;                     // given in every row
+    std::vector<std::string> shown = {};      // texts standard output must hold, in order
+    std::string errors = {};                  // standard error, exactly
+    std::vector<std::string> written = {};    // output files that must exist afterwards
+    std::vector<std::string> kept = {};       // output files left exactly as prepared
+    std::vector<std::string> emptied = {};    // output files that must be empty afterwards
 };
 
 // What gtest prints for a case: its name.

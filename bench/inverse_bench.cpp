@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/library_inverse.hpp"
 #include "driver/cpu_count.hpp"
 #include "inverse/inverse.hpp"
 #include "tests/reference/reference.hpp"
@@ -50,7 +51,7 @@ void BM_InverseLibrarySinCos(benchmark::State& state) {
     const auto spectrum = spectrum_of(static_cast<std::size_t>(state.range(0)));
     const unsigned threads = state.range(1) == 0 ? all_threads() : static_cast<unsigned>(state.range(1));
     state.counters["threads"] = threads;
-    for (auto _ : state) benchmark::DoNotOptimize(reference::library_inverse_sums(spectrum, threads));
+    for (auto _ : state) benchmark::DoNotOptimize(bench::library_inverse_sums(spectrum, threads));
 }
 BENCHMARK(BM_InverseLibrarySinCos)
     ->Args({5000, 1})

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "inverse/angle.hpp"
 #include "sincos/sincos.hpp"
 #include "tests/reference/mpfr_oracle.hpp"
 
@@ -41,7 +42,6 @@ int main(int argc, char** argv) {
     }
     const auto rows = static_cast<std::size_t>(n);
     const std::vector<sincos_path> paths = zelvane::available_sincos_paths();
-    const double two_pi = std::atan2(0.0, -1.0) + std::atan2(0.0, -1.0);
 
     tally counts(paths.size());
     std::atomic<std::size_t> next_row{0};
@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
         std::vector<double> angles(rows);
         std::vector<std::vector<sine_cosine>> results(paths.size(), std::vector<sine_cosine>(rows));
         for (std::size_t i = next_row++; i < rows; i = next_row++) {
-            for (std::size_t k = 0; k < rows; ++k)
-                angles[k] = (static_cast<double>(i) * two_pi) * (static_cast<double>(k) / static_cast<double>(rows));
+            for (std::size_t k = 0; k < rows; ++k) angles[k] = zelvane::inverse_angle(i, k, rows);
             for (std::size_t p = 0; p < paths.size(); ++p)
                 counts.slow[p] += zelvane::sincos_rounded(paths[p], angles, results[p]);
             for (std::size_t k = 0; k < rows; ++k) {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 
+#include "inverse/angle.hpp"
 #include "inverse/float_environment.hpp"
 #include "inverse/inverse.hpp"
 #include "inverse/lane_kernels.hpp"
@@ -19,9 +20,6 @@
 
 namespace zelvane {
 namespace {
-
-// Twice the angle of the negative real axis: the program's value of 2 · pi.
-double two_pi() { return std::atan2(0.0, -1.0) + std::atan2(0.0, -1.0); }
 
 // The widest vector of time points any kernel computes at once.
 constexpr std::size_t max_width = 16;

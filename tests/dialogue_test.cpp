@@ -256,9 +256,7 @@ TEST_F(LoadTable, SpacingOfTenMicrohertz) {
 }
 
 TEST_F(LoadTable, StopsAtCapacity) {
-    std::string rows;
-    for (int i = 0; i <= table_capacity; ++i) rows += std::to_string(i) + " 1 0\n";
-    testing::write_file(dir_ / "long.txt", rows);
+    testing::write_file(dir_ / "long.txt", testing::rows_up_to(table_capacity + 1));
     ASSERT_TRUE(load("long.txt 1"));
     EXPECT_EQ(table_.count, table_capacity);
     EXPECT_EQ(table_.frequencies[table_capacity - 1], 99999.0F);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "inverse/angle.hpp"
 #include "inverse/lane_kernels.hpp"
 #include "tests/reference/mpfr_oracle.hpp"
 
@@ -37,7 +38,7 @@ void measure_rows(sincos_path path, std::size_t n, std::size_t first, worst_erro
     const lane_kernels& kernels = kernels_for(path);
     const std::vector<complex_value> spectrum(n, complex_value{1.0F, 0.0F});
     const std::vector<column_inputs> columns = column_inputs_of(spectrum, 0.0);
-    const time_point_problem problem{columns.data(), n, std::atan2(0.0, -1.0) + std::atan2(0.0, -1.0)};
+    const time_point_problem problem{columns.data(), n, two_pi()};
     std::vector<sine_cosine> approximations(n * kernels.width);
     kernels.approximations(problem, first, approximations.data());
     for (std::size_t l = 0; l < kernels.width && first + l < n; ++l) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver/text_file.hpp"
+#include "inverse/angle.hpp"
 #include "product/product.hpp"
 #include "tests/reference/reference.hpp"
 #include "tests/support.hpp"
@@ -33,10 +34,9 @@ std::vector<complex_value> random_spectrum(std::size_t n, unsigned seed) {
     return spectrum;
 }
 
-double two_pi() { return std::atan2(0.0, -1.0) + std::atan2(0.0, -1.0); }
-
-double theta(std::size_t i, std::size_t k, std::size_t n) {
-    return (static_cast<double>(i) * two_pi()) * (static_cast<double>(k) / static_cast<double>(n));
+// Half a turn: pi rounded once, doubled and halved exactly.
+TEST(InverseAngles, HalfTurnIsTheDoubleNearestPi) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(inverse_angle(1, 1, 2)), std::bit_cast<std::uint64_t>(0x1.921fb54442d18p+1));
 }
 
 // The sharing along a chain rests on this: doubling a double is exact, so
@@ -48,8 +48,8 @@ TEST(InverseAngles, DoubledIndexIsDoubledColumn) {
         for (int trial = 0; trial < 20000; ++trial) {
             const std::size_t i = index(rng) / 2;
             const std::size_t k = index(rng) / 2;
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(theta(2 * i, k, n)),
-                      std::bit_cast<std::uint64_t>(theta(i, 2 * k, n)))
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(inverse_angle(2 * i, k, n)),
+                      std::bit_cast<std::uint64_t>(inverse_angle(i, 2 * k, n)))
                 << n << ' ' << i << ' ' << k;
         }
     }

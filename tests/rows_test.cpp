@@ -37,6 +37,18 @@ std::FILE* file_holding(const std::string& text) {
     return file;
 }
 
+// Reads `text` into the tables, as many rows as they hold; the count read.
+// Any text is read without a read error.
+template <class Frequency>
+int read_text(const std::string& text, std::vector<Frequency>& frequencies, std::vector<complex_value>& values) {
+    std::FILE* file = file_holding(text);
+    bool failed = true;
+    const int count = read_rows(file, frequencies, values, failed);
+    std::fclose(file);
+    EXPECT_FALSE(failed);
+    return count;
+}
+
 // Compared as bits, so a negative zero or a last-place difference shows.
 void expect_same_bits(float expected, float actual, const char* what, const rows_case& c, std::size_t r) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(expected), std::bit_cast<std::uint32_t>(actual))
@@ -46,12 +58,7 @@ void expect_same_bits(float expected, float actual, const char* what, const rows
 void check(const rows_case& c) {
     std::vector<float> frequencies(8);
     std::vector<complex_value> values(8);
-    std::FILE* file = file_holding(c.text);
-    bool failed = true;
-    const int count = read_rows(file, frequencies, values, failed);
-    std::fclose(file);
-    EXPECT_FALSE(failed) << c.name;
-    ASSERT_EQ(count, static_cast<int>(c.rows.size())) << c.name;
+    ASSERT_EQ(read_text(c.text, frequencies, values), static_cast<int>(c.rows.size())) << c.name;
     for (std::size_t r = 0; r < c.rows.size(); ++r) {
         expect_same_bits(c.rows[r].frequency, frequencies[r], "frequency", c, r);
         expect_same_bits(c.rows[r].re, values[r].re, "re", c, r);
@@ -140,11 +147,7 @@ TEST(ReadRows, CorrectlyRoundedBeyondTheKeptDigits) {
     for (const auto& c : wide) {
         std::vector<double> frequencies(1);
         std::vector<complex_value> values(1);
-        std::FILE* file = file_holding(c.text);
-        bool failed = true;
-        EXPECT_EQ(read_rows(file, frequencies, values, failed), 1);
-        EXPECT_FALSE(failed);
-        std::fclose(file);
+        EXPECT_EQ(read_text(c.text, frequencies, values), 1);
         EXPECT_EQ(frequencies[0], c.frequency) << c.text.substr(c.text.size() - 8);
     }
 }
@@ -224,22 +227,14 @@ TEST(ReadRows, Stops) {
 TEST(ReadRows, StopsWhenFull) {
     std::vector<float> frequencies(3);
     std::vector<complex_value> values(3);
-    std::FILE* file = file_holding("1 0 0\n2 0 0\n3 0 0\n4 0 0\n");
-    bool failed = true;
-    EXPECT_EQ(read_rows(file, frequencies, values, failed), 3);
-    EXPECT_FALSE(failed);
-    std::fclose(file);
+    EXPECT_EQ(read_text("1 0 0\n2 0 0\n3 0 0\n4 0 0\n", frequencies, values), 3);
     EXPECT_EQ(frequencies[2], 3.0F);
 }
 
 TEST(ReadRows, FrequencyAsDouble) {
     std::vector<double> frequencies(2);
     std::vector<complex_value> values(2);
-    std::FILE* file = file_holding("  1.000000e-001 \t  2.5000e-001 \t -0.0000e+000 \r\n 1e400 1 1");
-    bool failed = true;
-    EXPECT_EQ(read_rows(file, frequencies, values, failed), 2);
-    EXPECT_FALSE(failed);
-    std::fclose(file);
+    EXPECT_EQ(read_text("  1.000000e-001 \t  2.5000e-001 \t -0.0000e+000 \r\n 1e400 1 1", frequencies, values), 2);
     EXPECT_EQ(frequencies[0], 0.1);
     EXPECT_EQ(values[0].re, 0.25F);
     EXPECT_TRUE(std::signbit(values[0].im));

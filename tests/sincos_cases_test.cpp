@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "sincos/sincos.hpp"
+#include "tests/support.hpp"
 
 namespace zelvane {
 namespace {
+
+using testing::same_bits;
 
 struct recorded_case {
     double x;
@@ -57,12 +60,6 @@ std::vector<recorded_case> recorded_cases() {
     return cases;
 }
 
-// Bit for bit, with every not-a-number alike.
-bool same(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 TEST(SincosCases, EveryPathGivesTheRecordedBits) {
     const std::vector<recorded_case> cases = recorded_cases();
     ASSERT_GT(cases.size(), 3000U);
@@ -75,7 +72,7 @@ TEST(SincosCases, EveryPathGivesTheRecordedBits) {
         int shown = 0;
         for (std::size_t i = 0; i < cases.size() && shown < 10; ++i) {
             const sine_cosine& want = cases[i].expected;
-            if (same(got[i].s, want.s) && same(got[i].c, want.c)) continue;
+            if (same_bits(got[i].s, want.s) && same_bits(got[i].c, want.c)) continue;
             ADD_FAILURE() << path_name(path) << ": x = " << std::hexfloat << cases[i].x << " gave " << got[i].s << ", "
                           << got[i].c << " for " << want.s << ", " << want.c;
             ++shown;
@@ -86,7 +83,7 @@ TEST(SincosCases, EveryPathGivesTheRecordedBits) {
 TEST(SincosCases, OneAngleAtATime) {
     for (const recorded_case& c : recorded_cases()) {
         const sine_cosine got = sincos_rounded(c.x);
-        ASSERT_TRUE(same(got.s, c.expected.s) && same(got.c, c.expected.c)) << std::hexfloat << c.x;
+        ASSERT_TRUE(same_bits(got.s, c.expected.s) && same_bits(got.c, c.expected.c)) << std::hexfloat << c.x;
     }
 }
 

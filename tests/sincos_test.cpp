@@ -22,16 +22,13 @@
 #include "sincos/one_lane.hpp"
 #include "sincos/tables.hpp"
 #include "tests/reference/mpfr_oracle.hpp"
+#include "tests/reference/reference.hpp"
+#include "tests/support.hpp"
 
 namespace zelvane {
 namespace {
 
-bool same(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-double two_pi() { return std::atan2(0.0, -1.0) + std::atan2(0.0, -1.0); }
+using testing::same_bits;
 
 // Every path gives MPFR's bits for every angle.
 void expect_every_path_exact(const std::vector<double>& angles) {
@@ -42,7 +39,7 @@ void expect_every_path_exact(const std::vector<double>& angles) {
         sincos_rounded(path, angles, got);
         std::size_t wrong = 0;
         for (std::size_t i = 0; i < angles.size(); ++i) {
-            if (same(got[i].s, exact[i].s) && same(got[i].c, exact[i].c)) continue;
+            if (same_bits(got[i].s, exact[i].s) && same_bits(got[i].c, exact[i].c)) continue;
             if (++wrong <= 5)
                 ADD_FAILURE() << path_name(path) << ": x = " << std::hexfloat << angles[i] << " gave " << got[i].s
                               << ", " << got[i].c << " for " << exact[i].s << ", " << exact[i].c;
@@ -59,19 +56,9 @@ std::vector<double> uniform_angles(std::size_t count, double below, unsigned see
     return angles;
 }
 
-// theta(i, k) = (i * 2 pi) * (k / n) for every i and k below n.
-std::vector<double> response_angles(std::size_t n) {
-    std::vector<double> angles;
-    angles.reserve(n * n);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t k = 0; k < n; ++k)
-            angles.push_back((static_cast<double>(i) * two_pi()) * (static_cast<double>(k) / static_cast<double>(n)));
-    return angles;
-}
-
 TEST(SincosAgainstMpfr, RandomAnglesOfTheInverseRange) { expect_every_path_exact(uniform_angles(600'000, 0x1p20, 1)); }
 
-TEST(SincosAgainstMpfr, EveryAngleOfAResponse) { expect_every_path_exact(response_angles(1100)); }
+TEST(SincosAgainstMpfr, EveryAngleOfAResponse) { expect_every_path_exact(reference::response_angles(1100)); }
 
 // Where the results are tiny (multiples of pi / 2) the fast path must keep
 // its relative accuracy; the doubles nearest them come within about 2^-52
@@ -109,7 +96,7 @@ TEST(SincosMultiword, MatchesMpfrOnItsOwn) {
     for (const double x : angles) {
         const sine_cosine want = oracle::rounded_sincos(x);
         const sine_cosine got = sincos_multiword(x);
-        ASSERT_TRUE(same(got.s, want.s) && same(got.c, want.c)) << std::hexfloat << x;
+        ASSERT_TRUE(same_bits(got.s, want.s) && same_bits(got.c, want.c)) << std::hexfloat << x;
     }
 }
 
@@ -129,7 +116,7 @@ double reduced_argument(double x) {
 //     1.23 · 2^-53 · |r|^3 + 2^-101.8 · |yh| + 2^-100.2 · |r| + 1.01 · 2^-134.
 TEST(SincosFastPath, ErrorStaysWithinHalfTheBound) {
     std::vector<double> angles = uniform_angles(200'000, 0x1p20, 10);
-    const std::vector<double> response = response_angles(300);
+    const std::vector<double> response = reference::response_angles(300);
     angles.insert(angles.end(), response.begin(), response.end());
     for (std::uint64_t k = 1; k < 40'000; k += 7) angles.push_back(static_cast<double>(k) * 0.78539816339744831);
     double worst = 0.0;
@@ -183,7 +170,7 @@ TEST(SincosCases, RecordedAnswersAreMpfrs) {
         }
         const auto [x, s, c] = parts;
         const sine_cosine want = oracle::rounded_sincos(x);
-        EXPECT_TRUE(same(s, want.s) && same(c, want.c)) << line;
+        EXPECT_TRUE(same_bits(s, want.s) && same_bits(c, want.c)) << line;
         ++count;
     }
     EXPECT_GT(count, 3000U);

@@ -20,6 +20,33 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+std::map<std::string, std::string> regular_files_in(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.is_regular_file()) files[entry.path().filename().string()] = read_file(entry.path());
+    return files;
+}
+
+void write_small_inputs(const std::filesystem::path& dir) {
+    write_file(dir / "a.txt", small_table);
+    write_file(dir / "b.txt", small_table);
+}
+
+std::string rows_up_to(int count) {
+    std::string rows;
+    for (int i = 0; i < count; ++i) rows += std::to_string(i) + " 1 0\n";
+    return rows;
+}
+
+recorded_run set_up_recorded_run(const std::string& name, const std::filesystem::path& dir) {
+    const std::filesystem::path fixture = std::filesystem::path(ZELVANE_FIXTURES) / "runs" / name;
+    recorded_run run{fixture / "expected", {}, regular_files_in(fixture)};
+    run.answers = run.inputs.at("answers");
+    run.inputs.erase("answers");
+    for (const auto& [file, bytes] : run.inputs) write_file(dir / file, bytes);
+    return run;
+}
+
 scratch_dir::scratch_dir() {
     std::random_device entropy;
     std::mt19937_64 names(entropy());

@@ -22,12 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "inverse/angle.hpp"
 #include "sincos/one_lane.hpp"
 #include "sincos/sincos.hpp"
 #include "tests/reference/mpfr_oracle.hpp"
 
 namespace {
 
+using zelvane::inverse_angle;
 using zelvane::sine_cosine;
 
 using real = zelvane::oracle::number;
@@ -51,12 +53,6 @@ double distance_from_halfway(double x) {
         nearest = std::min(nearest, 0.5 - std::fabs(mpfr_get_d(rest.get(), MPFR_RNDN)));
     }
     return nearest;
-}
-
-double two_pi() { return std::atan2(0.0, -1.0) + std::atan2(0.0, -1.0); }
-
-double inverse_angle(std::uint64_t i, std::uint64_t k, std::uint64_t n) {
-    return (static_cast<double>(i) * two_pi()) * (static_cast<double>(k) / static_cast<double>(n));
 }
 
 // Whether the one-lane fast path settles x (the other paths settle the same

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "inverse/angle.hpp"
+
 namespace zelvane::reference {
 
 int plain_deciding_row(const spectrum_table& table, int m, double f) {
@@ -39,19 +41,26 @@ void plain_multiply(const spectrum_table& input, const spectrum_table& transfer,
     }
 }
 
+std::vector<double> response_angles(std::size_t n) {
+    std::vector<double> angles;
+    angles.reserve(n * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t k = 0; k < n; ++k) angles.push_back(inverse_angle(i, k, n));
+    return angles;
+}
+
 namespace {
 
 // The literal double loop, with `sine_cosine_of` for each angle.
 template <class SineCosine>
 std::vector<complex_value> plain_loop(std::span<const complex_value> spectrum, SineCosine sine_cosine_of) {
     const std::size_t n = spectrum.size();
-    const double two_pi = std::atan2(0.0, -1.0) + std::atan2(0.0, -1.0);
     std::vector<complex_value> sums(n);
     for (std::size_t i = 0; i < n; ++i) {
         float sum_re = 0.0F;
         float sum_im = 0.0F;
         for (std::size_t k = 0; k < n; ++k) {
-            const double theta = (static_cast<double>(i) * two_pi) * (static_cast<double>(k) / static_cast<double>(n));
+            const double theta = inverse_angle(i, k, n);
             const sine_cosine sc = sine_cosine_of(theta);
             const double re = spectrum[k].re;
             const double im = spectrum[k].im;

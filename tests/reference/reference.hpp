@@ -1,9 +1,10 @@
 // The plain definitions that the program's fast paths must match bit for bit:
 // the row-by-row scan of a table and the literal double loop of the inverse,
-// and the inverse as it was built on the platform library's sine and
-// cosine. Tests compare against them; the benchmarks time them side by side.
+// also with the platform library's sine and cosine. Tests compare against
+// them; the benchmarks time them side by side.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -25,16 +26,15 @@ complex_value plain_sample_at(const spectrum_table& table, int m, double f);
 // The product on the grid, every point searched from row 0.
 void plain_multiply(const spectrum_table& input, const spectrum_table& transfer, product_table& product);
 
+// Every angle theta(i, k) = (i * 2 pi) * (k / n) of the inverse of an n-row
+// response, in the loop's order: i outer, k inner; n * n angles.
+std::vector<double> response_angles(std::size_t n);
+
 // The inverse sums as the loop is written: one thread, and the correctly
 // rounded sine and cosine of every term's angle, one at a time.
 std::vector<complex_value> plain_inverse_sums(std::span<const complex_value> spectrum);
 
 // The same loop with the platform library's sin and cos for every term.
 std::vector<complex_value> library_plain_inverse_sums(std::span<const complex_value> spectrum);
-
-// The inverse as the program computed it with the platform library's sine
-// and cosine: `threads` threads, and the time point 2i taking the sine and
-// cosine of its lower columns from the time point i.
-std::vector<complex_value> library_inverse_sums(std::span<const complex_value> spectrum, unsigned threads);
 
 }  // namespace zelvane::reference

@@ -2,20 +2,19 @@
 // the platform library's sin and cos, all threads, and the doubling chain
 // that takes three quarters of the library calls. Kept for the benchmarks,
 // which time it beside the program's inverse, and for comparing the two.
+#include "bench/library_inverse.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
 
+#include "inverse/angle.hpp"
 #include "inverse/inverse.hpp"
 #include "inverse/sharing.hpp"
-#include "tests/reference/reference.hpp"
 
-namespace zelvane::reference {
+namespace zelvane::bench {
 namespace {
-
-// Twice the angle of the negative real axis: the program's value of 2 pi.
-double two_pi() { return std::atan2(0.0, -1.0) + std::atan2(0.0, -1.0); }
 
 struct library_sine_cosine {
     double s;
@@ -101,4 +100,4 @@ std::vector<complex_value> library_inverse_sums(std::span<const complex_value> s
     return sums;
 }
 
-}  // namespace zelvane::reference
+}  // namespace zelvane::bench

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "driver/characters.hpp"
+#include "driver/text.hpp"
 
 namespace zelvane {
 namespace {
@@ -47,13 +47,12 @@ int peek_past_space(console& con) {
     return c;
 }
 
+// The stream's own error flag records a failure.
 void write_crlf(std::FILE* out, std::string_view text) {
-    for (auto lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
-        std::fwrite(text.data(), 1, lf, out);
-        std::fwrite("\r\n", 1, 2, out);
-        text.remove_prefix(lf + 1);
-    }
-    std::fwrite(text.data(), 1, text.size(), out);
+    put_crlf(text, [out](std::string_view piece) {
+        std::fwrite(piece.data(), 1, piece.size(), out);
+        return true;
+    });
 }
 
 // Reports the first failed write of the output, once, with the system's

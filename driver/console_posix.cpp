@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "driver/console.hpp"
+#include "driver/text.hpp"
 
 namespace zelvane {
 namespace {
@@ -129,11 +130,7 @@ void write_on_terminal(int fd, std::string_view text) {
         }
         return true;
     };
-    for (auto lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
-        if (!put(text.substr(0, lf)) || !put("\r\n")) return;
-        text.remove_prefix(lf + 1);
-    }
-    put(text);
+    put_crlf(text, put);
 }
 
 // A process may be started with a standard descriptor closed. The next file

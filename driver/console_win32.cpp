@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "driver/console.hpp"
+#include "driver/text.hpp"
 
 namespace zelvane {
 namespace {
@@ -84,11 +85,7 @@ void show_on_console(std::string_view text) {
         DWORD written = 0;
         return WriteFile(screen, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0;
     };
-    for (auto lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
-        if (!put(text.substr(0, lf)) || !put("\r\n")) break;
-        text.remove_prefix(lf + 1);
-    }
-    if (!text.empty()) put(text);
+    put_crlf(text, put);
     CloseHandle(screen);
 }
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "driver/characters.hpp"
+#include "driver/text.hpp"
 
 namespace zelvane {
 namespace {

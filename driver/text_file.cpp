@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "driver/text.hpp"
+
 namespace zelvane {
 namespace {
 
@@ -12,19 +14,6 @@ constexpr std::size_t block_size = 1 << 16;
 constexpr const char* not_a_regular_file = "it is not a regular file";
 
 }  // namespace
-
-void append_crlf(std::string& out, std::string_view text) {
-    for (std::size_t start = 0; start < text.size();) {
-        const auto lf = text.find('\n', start);
-        if (lf == std::string_view::npos) {
-            out.append(text.substr(start));
-            return;
-        }
-        out.append(text.substr(start, lf - start));
-        out.append("\r\n");
-        start = lf + 1;
-    }
-}
 
 output_claims::output_claims(std::vector<opened_input> inputs) : inputs_(std::move(inputs)) {}
 
@@ -150,7 +139,10 @@ text_file::~text_file() {
 
 void text_file::write(std::string_view rows) {
     if (descriptor_ < 0 || error_ != 0) return;
-    append_crlf(buffer_, rows);
+    put_crlf(rows, [this](std::string_view piece) {
+        buffer_.append(piece);
+        return true;
+    });
     // One look at the clock a call is cheap next to rendering the row.
     if (buffer_.size() >= block_size || std::chrono::steady_clock::now() - last_flush_ >= flush_interval_)
         flush_buffer();

@@ -26,9 +26,6 @@
 
 namespace zelvane {
 
-// Appends `text` to `out` with each line feed written as CR LF.
-void append_crlf(std::string& out, std::string_view text);
-
 // Where an output's bytes go, one block of whole rows a call: 0 when every
 // byte reached the file, else the system's error number (some of the bytes
 // may have reached it, as on a disk that fills up part of the way).

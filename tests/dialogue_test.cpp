@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/run.hpp"
+#include "driver/text.hpp"
 #include "spectrum/spectrum.hpp"
 #include "tests/support.hpp"
 
@@ -104,6 +105,35 @@ TEST(Show, LineFeedsBecomeCrLf) {
     show(mc.get(), "\n\n a\n");
     show(mc.get(), " n= %ld \n", {12L});
     EXPECT_EQ(mc.output(), "\r\n\r\n a\r\n n= 12 \r\n");
+}
+
+// A writer that takes a given number of pieces and refuses the rest, as a
+// terminal that goes away part of the way through a message.
+TEST(PutCrLf, WritesLineFeedsAsCrLfAndStopsAtARefusal) {
+    const struct {
+        std::string_view text;
+        int pieces_taken;
+        std::string_view written;
+        bool all_taken;
+    } cases[] = {
+        {"", 0, "", true},
+        {"a\n\nb", 99, "a\r\n\r\nb", true},
+        {"\r\n", 99, "\r\r\n", true},
+        {"a\nb\nc", 2, "a\r\n", false},
+        {"a\nb", 1, "a", false},
+    };
+    for (const auto& c : cases) {
+        std::string written;
+        int taken = 0;
+        const bool all = put_crlf(c.text, [&](std::string_view piece) {
+            if (taken == c.pieces_taken) return false;
+            ++taken;
+            written.append(piece);
+            return true;
+        });
+        EXPECT_EQ(written, c.written) << c.text;
+        EXPECT_EQ(all, c.all_taken) << c.text;
+    }
 }
 
 // load_table against files in a scratch directory.

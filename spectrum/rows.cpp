@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/characters.hpp"
+#include "driver/text.hpp"
 #include "spectrum/spectrum.hpp"
 
 namespace zelvane {

@@ -38,11 +38,9 @@ using real = zelvane::oracle::number;
 // one) lies from halfway between two doubles: 0.5 for an easy angle, tiny
 // for a hard one.
 double distance_from_halfway(double x) {
-    real v(53);
     real s(256);
     real c(256);
-    mpfr_set_d(v.get(), x, MPFR_RNDN);
-    mpfr_sin_cos(s.get(), c.get(), v.get(), MPFR_RNDN);
+    zelvane::oracle::sincos_into(x, s, c);
     double nearest = 0.5;
     for (mpfr_ptr y : {s.get(), c.get()}) {
         const double rounded = mpfr_get_d(y, MPFR_RNDN);

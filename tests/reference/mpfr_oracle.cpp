@@ -15,12 +15,16 @@ double distance(mpfr_ptr exact, double hi, double lo) {
 
 }  // namespace
 
-sine_cosine rounded_sincos(double x) {
+void sincos_into(double x, number& s, number& c) {
     real v(53);
-    real s(53);
-    real c(53);
     mpfr_set_d(v.get(), x, MPFR_RNDN);
     mpfr_sin_cos(s.get(), c.get(), v.get(), MPFR_RNDN);
+}
+
+sine_cosine rounded_sincos(double x) {
+    real s(53);
+    real c(53);
+    sincos_into(x, s, c);
     return {mpfr_get_d(s.get(), MPFR_RNDN), mpfr_get_d(c.get(), MPFR_RNDN)};
 }
 
@@ -33,11 +37,9 @@ double nearest_multiple_of_pi(unsigned long k, unsigned long divisor) {
 }
 
 errors errors_of(double x, double sin_hi, double sin_lo, double cos_hi, double cos_lo) {
-    real v(53);
     real s(400);
     real c(400);
-    mpfr_set_d(v.get(), x, MPFR_RNDN);
-    mpfr_sin_cos(s.get(), c.get(), v.get(), MPFR_RNDN);
+    sincos_into(x, s, c);
     return {distance(s.get(), sin_hi, sin_lo), distance(c.get(), cos_hi, cos_lo)};
 }
 

@@ -21,6 +21,9 @@ private:
     mpfr_t value_;
 };
 
+// sin x and cos x, each rounded once to the precision of `s` and `c`.
+void sincos_into(double x, number& s, number& c);
+
 // sin x and cos x rounded to the nearest double by MPFR.
 sine_cosine rounded_sincos(double x);
 

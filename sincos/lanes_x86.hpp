@@ -21,12 +21,12 @@
 namespace zelvane {
 namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): see fast_path.hpp
 
-// The vectors of both widths, as GCC's vector extensions spell them. (A
-// vector_size that depends on a template parameter is not reliably kept.)
-typedef double doubles_4 __attribute__((vector_size(32)));
-typedef double doubles_8 __attribute__((vector_size(64)));
-typedef float floats_4 __attribute__((vector_size(16)));
-typedef float floats_8 __attribute__((vector_size(32)));
+// The vectors of both widths, as GCC's vector extensions spell them, named
+// here: GCC drops a vector_size that depends on a template parameter.
+using doubles_4 = double __attribute__((vector_size(32)));
+using doubles_8 = double __attribute__((vector_size(64)));
+using floats_4 = float __attribute__((vector_size(16)));
+using floats_8 = float __attribute__((vector_size(32)));
 
 template <std::size_t W>
 struct x86_lanes {

@@ -27,7 +27,7 @@ namespace zelvane {
 
 // How the sums are computed; every choice gives the same bits.
 struct inverse_options {
-    // Threads that share the time points (at least one).
+    // Threads that share the time points; 0 counts as one.
     unsigned threads = 1;
     // The vectors of time points computed side by side, and the sine-cosine
     // in their lanes; one of available_sincos_paths().
@@ -55,8 +55,8 @@ struct inverse_counts {
     }
 };
 
-// `threads` threads (the caller's choice, at least one) on the widest path
-// the processor has.
+// `threads` threads (the caller's choice) on the widest path the processor
+// has.
 inverse_options default_inverse_options(unsigned threads);
 
 // Receives time point i's sums (real and imaginary part). Calls come in time

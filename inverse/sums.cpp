@@ -72,9 +72,7 @@ const lane_kernels& kernels_for(sincos_path path) {
     }
 }
 
-inverse_options default_inverse_options(unsigned threads) {
-    return {std::max(threads, 1U), available_sincos_paths().front(), 0.0};
-}
+inverse_options default_inverse_options(unsigned threads) { return {threads, available_sincos_paths().front(), 0.0}; }
 
 inverse_counts inverse_sums(std::span<const complex_value> spectrum, const inverse_options& options,
                             const time_point_sink& sink) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sincos/exact_arithmetic.hpp"
+
 namespace zelvane {
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sincos/exact_arithmetic.hpp"
+
 namespace zelvane {
 namespace {
 

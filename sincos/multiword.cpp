@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "sincos/exact_arithmetic.hpp"
 #include "sincos/tables.hpp"
 
 namespace zelvane {

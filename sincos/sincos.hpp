@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sincos/exact_arithmetic.hpp"
+
 namespace zelvane {
 
 struct sine_cosine {

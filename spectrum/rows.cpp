@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/text.hpp"
+#include "sincos/exact_arithmetic.hpp"
 #include "spectrum/spectrum.hpp"
 
 namespace zelvane {

@@ -12,10 +12,13 @@ namespace {
 // The next byte of the input, or EOF. After a failed read the input is read
 // no further: bytes that a later read returned would not follow on from the
 // last one read. An input opened without blocking that has nothing yet is
-// waited for. Bounded answers end once too many bytes held no answer.
+// waited for. Bounded answers end once too many bytes held no answer: an
+// answer may end on the last byte within the bound, so the byte after it
+// is still read, to end the answer and be put back; only a byte past the
+// bound that was used up, not put back, ends the answers.
 int next_byte(console& con) {
     if (con.gave_up != answers_bound::none) return EOF;
-    if (con.answers_bounded && con.unanswered_bytes >= most_unanswered_bytes) {
+    if (con.answers_bounded && con.unanswered_bytes > most_unanswered_bytes) {
         con.gave_up = answers_bound::unanswered_bytes;
         return EOF;
     }

@@ -24,9 +24,10 @@ namespace zelvane {
 // is refused, so the dialogue gives up after this many refused answers in a
 // row (a name that does not open, a kind other than 1 or 2) ...
 inline constexpr int most_refused_answers = 100;
-// ... or after this many bytes of input since the last accepted answer,
-// whitespace included: `yes`, /dev/urandom or /dev/zero as standard input
-// end the dialogue rather than feed it for ever. At a terminal it asks on.
+// ... or when this many bytes of input since the last accepted answer,
+// whitespace included, hold no whole answer (an answer may end on the last
+// of them): `yes`, /dev/urandom or /dev/zero as standard input end the
+// dialogue rather than feed it for ever. At a terminal it asks on.
 inline constexpr std::uint64_t most_unanswered_bytes = 1 << 20;
 
 // Why the dialogue gave up on its answers, if it did.

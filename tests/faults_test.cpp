@@ -525,6 +525,16 @@ std::vector<fault_case> fault_cases() {
          .exit_status = 2,
          .errors = "\r\n Cannot write standard output: Broken pipe \r\n",
          .written = all_outputs},
+        // An answer may end on the bound's last byte, but not run past it.
+        {.name = "AnswerEndingOnTheLastByteOfTheBound",
+         .answers = "a.txt 1 b.txt" + std::string((1 << 20) - 1, ' ') + "1",
+         .exit_status = 1,
+         .shown = {"last2 = 3\r\n", "Press any key"},
+         .written = all_outputs},
+        {.name = "AnswerRunningPastTheBound",
+         .answers = "a.txt 1 b.txt" + std::string(1 << 20, ' ') + "1",
+         .exit_status = 2,
+         .shown = {" File: b.txt opened. ", "\r\n The dialogue ends: 1048576 bytes of input held no answer. \r\n"}},
         {.name = "HelpOnAFullDisk",
          .how =
              plainly({.arguments = {"--help"}, .adjust = testing::descriptor_on(STDOUT_FILENO, "/dev/full", O_WRONLY)}),

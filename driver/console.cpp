@@ -79,6 +79,12 @@ void show(console& con, std::string_view text) {
     note_output_failure(con);
 }
 
+void show_on_errors(console& con, std::string_view text) {
+    if (con.errors == nullptr) return;
+    write_crlf(con.errors, text);
+    std::fflush(con.errors);
+}
+
 bool finish_output(console& con) {
     std::fflush(con.out);
     note_output_failure(con);

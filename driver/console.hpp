@@ -70,6 +70,11 @@ void show(console& con, std::string_view text);
 // Writes one message with its conversions rendered: show(con, " n= %ld \n", {12L}).
 void show(console& con, std::string_view pattern, std::initializer_list<format_arg> args);
 
+// Writes one message on `errors` as well, at once ("\n" as CR LF): for a
+// message that standard output would keep from the user, such as one about
+// the file that standard output is. Nowhere when `errors` is null.
+void show_on_errors(console& con, std::string_view text);
+
 // Writes out the buffered messages. False when any message could not be
 // written; the first such failure has been reported, once, as
 // "\n Cannot write standard output: REASON \n" on `errors`.

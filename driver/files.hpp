@@ -41,21 +41,52 @@ struct file_facts {
     bool name_leads_here = true;
 };
 
-// An input of the run as it was opened: which file, by what name, and
-// whether that name led straight to it: no symbolic link on the way, one
-// hard link, and the same file when the name was looked up after the open.
+// The entry a name leads to in its folder: the folder, judged as a file,
+// and the name's last part. Names that agree in both lead to one entry
+// however the folder was spelled: "fourier_response.txt",
+// "./fourier_response.txt", ".//fourier_response.txt" and the same name
+// after the current folder's full path are one entry.
+struct folder_entry {
+    file_identity folder;
+    std::string last_part;
+    friend bool operator==(const folder_entry&, const folder_entry&) = default;
+};
+
+// The entry `name` leads to; nothing when its folder cannot be looked up.
+std::optional<folder_entry> folder_entry_of(const std::string& name);
+
+// An input of the run as it was opened: which file, by what name, in which
+// folder entry, and whether that name led straight to it: no symbolic link
+// at its end, one hard link, and the same file when the name was looked up
+// after the open.
 struct opened_input {
     file_identity identity;
     std::string name;
+    std::optional<folder_entry> entry;
     bool plain_name = false;
 };
+
+// The regular files that standard input, output and error are, where they
+// are regular files. The answers came from the one, the console's text goes
+// into the others: an output of the run that is one of them would lose its
+// rows to the console's text, or the answers to the rows. Terminals, pipes
+// and devices keep nothing, and are not compared.
+struct standard_files {
+    std::optional<file_identity> input;
+    std::optional<file_identity> output;
+    std::optional<file_identity> error;
+};
+
+standard_files standard_stream_files();
 
 // The longest name the system can open; a longer one never opens.
 std::size_t longest_file_name();
 
 // Opens the input `name` for reading in binary mode; null when it cannot be
-// opened or is a folder, which opens on some systems but holds no rows.
-std::FILE* open_input(const char* name);
+// opened or is a folder, which opens on some systems but holds no rows. A
+// named pipe with no writer is waited for, unless `wait_for_writer` is
+// false: then it opens at once, and input_facts finds no plain file in it.
+std::FILE* open_input(const char* name, bool wait_for_writer);
 
 // The input open as `file` by `name`, nothing when it is not a plain file.
 std::optional<opened_input> input_facts(std::FILE* file, const std::string& name);

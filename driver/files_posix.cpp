@@ -34,14 +34,40 @@ file_facts facts(const struct stat& info, const std::string& name) {
 
 std::size_t longest_file_name() { return PATH_MAX - 1; }
 
-std::FILE* open_input(const char* name) {
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) return nullptr;
+std::optional<folder_entry> folder_entry_of(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
     struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file);
+    if (stat(folder.c_str(), &info) != 0) return std::nullopt;
+    return folder_entry{identity(info), slash == std::string::npos ? name : name.substr(slash + 1)};
+}
+
+standard_files standard_stream_files() {
+    const auto regular_file = [](int descriptor) -> std::optional<file_identity> {
+        struct stat info {};
+        if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+        return identity(info);
+    };
+    return {regular_file(STDIN_FILENO), regular_file(STDOUT_FILENO), regular_file(STDERR_FILENO)};
+}
+
+// Opening a named pipe for reading waits for a writer; with O_NONBLOCK it
+// opens at once. The flag is cleared again, so that reads wait as usual.
+std::FILE* open_input(const char* name, bool wait_for_writer) {
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (wait_for_writer ? 0 : O_NONBLOCK);
+    int descriptor = -1;
+    do {
+        descriptor = open(name, flags);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) return nullptr;
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+        close(descriptor);
         return nullptr;
     }
+    if (!wait_for_writer) fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(descriptor, "rb");
+    if (file == nullptr) close(descriptor);
     return file;
 }
 
@@ -49,7 +75,7 @@ std::optional<opened_input> input_facts(std::FILE* file, const std::string& name
     struct stat info {};
     if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     const file_facts seen = facts(info, name);
-    return opened_input{seen.identity, name, !seen.other_names && seen.name_leads_here};
+    return opened_input{seen.identity, name, folder_entry_of(name), !seen.other_names && seen.name_leads_here};
 }
 
 int read_some(std::FILE* file, char* buffer, std::size_t size, std::size_t& got) {

@@ -69,9 +69,27 @@ std::optional<file_facts> facts_of_open(HANDLE handle, const std::string& name) 
 
 std::size_t longest_file_name() { return PATH_MAX - 1; }
 
+std::optional<folder_entry> folder_entry_of(const std::string& name) {
+    const std::size_t separator = name.find_last_of("/\\");
+    std::string folder = separator == std::string::npos ? "." : name.substr(0, separator + 1);
+    const auto facts = facts_by_name(folder);
+    if (!facts) return std::nullopt;
+    return folder_entry{facts->identity, separator == std::string::npos ? name : name.substr(separator + 1)};
+}
+
+standard_files standard_stream_files() {
+    const auto regular_file = [](DWORD stream) -> std::optional<file_identity> {
+        const auto facts = facts_of_handle(GetStdHandle(stream));
+        if (!facts || !facts->regular) return std::nullopt;
+        return facts->identity;
+    };
+    return {regular_file(STD_INPUT_HANDLE), regular_file(STD_OUTPUT_HANDLE), regular_file(STD_ERROR_HANDLE)};
+}
+
 // The C runtime refuses to open a folder for reading; should one open all
-// the same, it is refused here as on every other system.
-std::FILE* open_input(const char* name) {
+// the same, it is refused here as on every other system. Windows has no
+// pipes among the files of a folder, so no open here waits for a writer.
+std::FILE* open_input(const char* name, bool) {
     std::FILE* file = std::fopen(name, "rb");
     if (file == nullptr) return nullptr;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -86,7 +104,7 @@ std::FILE* open_input(const char* name) {
 std::optional<opened_input> input_facts(std::FILE* file, const std::string& name) {
     const auto facts = facts_of_open(handle_of(_fileno(file)), name);
     if (!facts || !facts->regular) return std::nullopt;
-    return opened_input{facts->identity, name, !facts->other_names && facts->name_leads_here};
+    return opened_input{facts->identity, name, folder_entry_of(name), !facts->other_names && facts->name_leads_here};
 }
 
 int read_some(std::FILE* file, char* buffer, std::size_t size, std::size_t& got) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "driver/console.hpp"
@@ -47,10 +48,15 @@ bool run_stages(console& con) {
     std::vector<opened_input> inputs;
     for (const spectrum_table* table : {&input_transform, &transfer_function})
         if (table->source) inputs.push_back(*table->source);
-    output_claims outputs(std::move(inputs));
+    const standard_files streams = standard_stream_files();
+    output_claims outputs(std::move(inputs), streams);
     if (const auto refused =
             outputs.claim({response_file_name, time_history_file_name, real_history_file_name}, response_file_name)) {
-        show(con, "\n Cannot write %s: %s \n", {refused->name, refused->reason});
+        const std::string message = format("\n Cannot write %s: %s \n", {refused->name, refused->reason});
+        show(con, message);
+        // Shown on standard output alone, the message would go into the very
+        // file it is about, where nobody looks for it.
+        if (refused->is_standard_output && streams.error != streams.output) show_on_errors(con, message);
         return false;
     }
     if (!write_response(con, product, outputs)) return false;

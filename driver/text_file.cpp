@@ -15,26 +15,34 @@ constexpr const char* not_a_regular_file = "it is not a regular file";
 
 }  // namespace
 
-output_claims::output_claims(std::vector<opened_input> inputs) : inputs_(std::move(inputs)) {}
+output_claims::output_claims(std::vector<opened_input> inputs, standard_files streams)
+    : inputs_(std::move(inputs)), streams_(streams) {}
 
 output_claims::~output_claims() {
     for (const claimed& output : claimed_)
         if (output.descriptor >= 0) close_output(output.descriptor);
 }
 
-std::optional<std::string> output_claims::conflict(std::string_view name, const file_facts& facts) const {
+std::optional<refusal> output_claims::conflict(std::string_view name, const file_facts& facts) const {
     if (!facts.regular) return std::nullopt;
+    const auto refuse = [name](std::string why) { return refusal{std::string(name), std::move(why)}; };
+    // Emptied, the file would lose what the console has written into it so
+    // far; written, its rows would splice into the console's text.
+    if (facts.identity == streams_.output)
+        return refusal{std::string(name), "it is the standard output of this run", true};
+    if (facts.identity == streams_.error) return refuse("it is the standard error of this run");
+    if (facts.identity == streams_.input) return refuse("it is the standard input of this run");
     // An input reached by the output's own name alone has been read whole and
     // is replaced. Reached any other way, writing would destroy it under a
     // name the user gave.
     for (const opened_input& input : inputs_) {
         if (input.identity != facts.identity) continue;
-        const bool own_name = input.name == name || input.name == "./" + std::string(name);
-        if (facts.other_names || !input.plain_name || !own_name) return "it is an input of this run";
+        const bool own_name = input.plain_name && input.entry && input.entry == folder_entry_of(std::string(name));
+        if (facts.other_names || !own_name) return refuse("it is an input of this run");
     }
-    if (!facts.name_leads_here) return "it was replaced while it was being opened";
+    if (!facts.name_leads_here) return refuse("it was replaced while it was being opened");
     for (const claimed& output : claimed_)
-        if (output.regular && output.identity == facts.identity) return "it is the same file as " + output.name;
+        if (output.regular && output.identity == facts.identity) return refuse("it is the same file as " + output.name);
     return std::nullopt;
 }
 
@@ -44,7 +52,7 @@ std::optional<refusal> output_claims::first_refused(std::initializer_list<std::s
         std::string text(name);
         const auto facts = facts_of(text);
         if (!facts || !facts->regular) continue;
-        if (auto why = conflict(name, *facts)) return refusal{text, std::move(*why)};
+        if (auto refused = conflict(name, *facts)) return refused;
         for (const claimed& earlier : ahead)
             if (earlier.identity == facts->identity) return refusal{text, "it is the same file as " + earlier.name};
         ahead.push_back({std::move(text), facts->identity, true, -1});
@@ -82,7 +90,10 @@ std::optional<refusal> output_claims::claim_one(std::string name, bool read_back
     if (!facts) return refuse("the system cannot say what file it is");
     if (read_back && !facts->regular) return refuse(not_a_regular_file);
     if (facts->regular) {
-        if (auto why = conflict(name, *facts)) return refuse(std::move(*why));
+        if (auto refused = conflict(name, *facts)) {
+            close_output(descriptor);
+            return refused;
+        }
         int error = 0;
         switch (lock_output(descriptor, error)) {
             case lock_outcome::locked:

@@ -6,11 +6,15 @@
 // file its open reached, not the name: it refuses an output that is an input
 // of the run reached by any name but the output's own (a symbolic or hard
 // link, a mount, a name swapped during the open: writing would destroy the
-// input), that is another output of the run, or that no lock can be had on,
-// and locks the output against other runs until the run ends, so two runs in
-// one folder never mix their files. An input read under the output's own
-// name, such as an earlier fourier_response.txt read back, has been read
-// whole and is replaced as usual.
+// input), that is the file standard input, output or error is (the
+// console's text would splice into its rows, or its rows would replace the
+// answers), that is another output of the run, or that no lock can be had
+// on, and locks the output against other runs until the run ends, so two
+// runs in one folder never mix their files. An input read under the
+// output's own name, such as an earlier fourier_response.txt read back, has
+// been read whole and is replaced as usual: its own name is any name of the
+// output's entry in its folder, however the folder is spelled
+// (folder_entry), with no symbolic link at its end.
 #pragma once
 
 #include <chrono>
@@ -35,14 +39,18 @@ using byte_sink = std::function<int(std::string_view bytes)>;
 struct refusal {
     std::string name;
     std::string reason;
+    // The output is the file standard output is, so the message shown there
+    // lands in that file: it belongs on standard error as well.
+    bool is_standard_output = false;
 };
 
 // The run's inputs and the outputs claimed so far. Claims are released, and
 // their locks with them, when this ends.
 class output_claims {
 public:
-    // `inputs`: the files this run has read.
-    explicit output_claims(std::vector<opened_input> inputs);
+    // `inputs`: the files this run has read; `streams`: the files its
+    // standard streams are.
+    output_claims(std::vector<opened_input> inputs, standard_files streams);
     output_claims(const output_claims&) = delete;
     output_claims& operator=(const output_claims&) = delete;
     ~output_claims();
@@ -90,11 +98,12 @@ private:
     };
 
     // Why the output `name` with these facts may not be written, or nothing.
-    std::optional<std::string> conflict(std::string_view name, const file_facts& facts) const;
+    std::optional<refusal> conflict(std::string_view name, const file_facts& facts) const;
     std::optional<refusal> claim_one(std::string name, bool read_back);
     const claimed* find(std::string_view name) const;
 
     std::vector<opened_input> inputs_;
+    standard_files streams_;
     std::vector<claimed> claimed_;
 };
 

@@ -17,11 +17,12 @@ bool report_unwritten(console& con, const text_file& file) {
 
 // Opens the response for reading back: only the file this run wrote and
 // still holds, whatever the name may lead to by now. Nothing when it cannot
-// be opened or is another file.
+// be opened or is another file. A named pipe put in its place is not waited
+// for: it opens at once and is no plain file.
 std::FILE* open_response(const output_claims& outputs) {
     const auto written = outputs.claimed_identity(response_file_name);
     if (!written) return nullptr;
-    std::FILE* file = std::fopen(response_file_name, "rb");
+    std::FILE* file = open_input(response_file_name, false);
     if (file == nullptr) return nullptr;
     const auto opened = input_facts(file, response_file_name);
     if (!opened || opened->identity != *written) {

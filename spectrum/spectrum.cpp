@@ -24,7 +24,7 @@ dialogue_texts texts_for(which_table which) {
 // system would see only the part before it.
 std::FILE* open_for_reading(const std::string& name) {
     if (name.find('\0') != std::string::npos) return nullptr;
-    return open_input(name.c_str());
+    return open_input(name.c_str(), true);
 }
 
 // Asks for a name until one opens; nothing at the end of input. The name in

@@ -51,6 +51,10 @@ struct fault_case {
     std::vector<std::string> written = {};    // output files that must exist afterwards
     std::vector<std::string> kept = {};       // output files left exactly as prepared
     std::vector<std::string> emptied = {};    // output files that must be empty afterwards
+    // Standard output sent into this file of the run's folder, as the
+    // shell's > sends it: `shown` is looked for there, and console text in
+    // it is no fault.
+    std::string output_into = {};
 };
 
 // What gtest prints for a case: its name.
@@ -156,6 +160,34 @@ starter with_answers_arriving_late(const std::string& answers) {
                     close(writer->fd);
                     writer->fd = -1;
                 }};
+    };
+}
+
+// Standard output a pipe that a reader empties to its end, as in
+// zelvane | cat: the console's text reaches the reader whole.
+starter with_output_to_a_pipe() {
+    return [](const fs::path&) {
+        auto reader = std::make_shared<held_descriptor>();
+        auto writer = std::make_shared<held_descriptor>();
+        int ends[2] = {-1, -1};
+        EXPECT_EQ(pipe(ends), 0);
+        reader->fd = ends[0];
+        writer->fd = ends[1];
+        return testing::launch{.adjust =
+                                   [in = ends[0], out = ends[1]] {
+                                       close(in);
+                                       return dup2(out, STDOUT_FILENO) == STDOUT_FILENO && close(out) == 0;
+                                   },
+                               .while_running =
+                                   [reader, writer](pid_t) {
+                                       close(writer->fd);
+                                       writer->fd = -1;
+                                       std::string text;
+                                       char buffer[4096];
+                                       for (ssize_t got = 0; (got = read(reader->fd, buffer, sizeof buffer)) > 0;)
+                                           text.append(buffer, static_cast<std::size_t>(got));
+                                       EXPECT_TRUE(text.ends_with(" Press any key to exit.")) << text;
+                                   }};
     };
 }
 
@@ -525,6 +557,64 @@ std::vector<fault_case> fault_cases() {
          .exit_status = 2,
          .errors = "\r\n Cannot write standard output: Broken pipe \r\n",
          .written = all_outputs},
+        // Standard output (or error, or input) is a file the run would write:
+        // refused before anything is emptied, the message also on standard
+        // error when standard output is that file.
+        {.name = "StandardOutputIsTheResponse",
+         .exit_status = 2,
+         .shown = {" File: b.txt opened. ",
+                   "\r\n Cannot write fourier_response.txt: it is the standard output of this run \r\n"},
+         .errors = "\r\n Cannot write fourier_response.txt: it is the standard output of this run \r\n",
+         .written = {"fourier_response.txt"},
+         .output_into = "fourier_response.txt"},
+        {.name = "StandardOutputIsTheTimeHistory",
+         .exit_status = 2,
+         .shown = {"\r\n Cannot write inv_fourier.out: it is the standard output of this run \r\n"},
+         .errors = "\r\n Cannot write inv_fourier.out: it is the standard output of this run \r\n",
+         .written = {"inv_fourier.out"},
+         .output_into = "inv_fourier.out"},
+        {.name = "StandardOutputIsTheRealHistory",
+         .prepare =
+             [](const fs::path& d) {
+                 write_small_inputs(d);
+                 write_file(d / "fourier_response.txt", "older\r\n");
+             },
+         .exit_status = 2,
+         .shown = {"\r\n Cannot write real_inv.out: it is the standard output of this run \r\n"},
+         .errors = "\r\n Cannot write real_inv.out: it is the standard output of this run \r\n",
+         .written = {"fourier_response.txt", "real_inv.out"},
+         .kept = {"fourier_response.txt"},
+         .output_into = "real_inv.out"},
+        {.name = "StandardOutputReachedThroughALinkAsAnOutput",
+         .prepare =
+             [](const fs::path& d) {
+                 write_small_inputs(d);
+                 fs::create_symlink("log.txt", d / "real_inv.out");
+             },
+         .exit_status = 2,
+         .shown = {"\r\n Cannot write real_inv.out: it is the standard output of this run \r\n"},
+         .errors = "\r\n Cannot write real_inv.out: it is the standard output of this run \r\n",
+         .written = {"real_inv.out"},
+         .output_into = "log.txt"},
+        {.name = "StandardErrorIsTheTimeHistory",
+         .how = with_descriptor_on(STDERR_FILENO, "inv_fourier.out", O_WRONLY | O_CREAT | O_TRUNC),
+         .exit_status = 2,
+         .shown = {"\r\n Cannot write inv_fourier.out: it is the standard error of this run \r\n"},
+         .written = {"inv_fourier.out"},
+         .emptied = {"inv_fourier.out"}},
+        {.name = "StandardInputIsTheResponse",
+         .prepare =
+             [](const fs::path& d) {
+                 write_small_inputs(d);
+                 write_file(d / "fourier_response.txt", "a.txt 1 b.txt 1\n");
+             },
+         .how = with_descriptor_on(STDIN_FILENO, "fourier_response.txt", O_RDONLY),
+         .answers = "",
+         .exit_status = 2,
+         .shown = {"\r\n Cannot write fourier_response.txt: it is the standard input of this run \r\n"},
+         .written = {"fourier_response.txt"},
+         .kept = {"fourier_response.txt"}},
+        {.name = "StandardOutputAPipe", .how = with_output_to_a_pipe(), .exit_status = 1, .written = all_outputs},
         // An answer may end on the bound's last byte, but not run past it.
         {.name = "AnswerEndingOnTheLastByteOfTheBound",
          .answers = "a.txt 1 b.txt" + std::string((1 << 20) - 1, ' ') + "1",
@@ -562,6 +652,35 @@ starter failing_lock() {
     return plainly(
         {.wrapper = {"strace", "-qq", "-f", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:error=ENOLCK"},
          .adjust = [] { return setenv("ASAN_OPTIONS", "detect_leaks=0", 1) == 0; }});
+}
+
+// The response swapped for a named pipe that nobody writes, between the
+// response's writing and its read-back: strace holds the read-back's open
+// (the second open of that name) for three seconds, and the swap is made as
+// soon as the response holds its rows.
+starter response_swapped_for_a_pipe(int rows) {
+    return [rows](const fs::path& dir) {
+        const fs::path response = fs::canonical(dir) / "fourier_response.txt";
+        return testing::launch{
+            // The program opens the name as given, relative to its folder,
+            // and strace matches an open's name as given.
+            .wrapper = {"strace", "-qq", "-f", "-o", "/dev/null", "-P", "fourier_response.txt", "-e", "trace=openat",
+                        "-e", "inject=openat:delay_enter=3000000:when=2"},
+            .adjust = [] { return setenv("ASAN_OPTIONS", "detect_leaks=0", 1) == 0; },
+            .while_running =
+                [response, rows](pid_t) {
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                    const auto written = [&] {
+                        const std::string bytes = fs::exists(response) ? read_file(response) : std::string();
+                        return std::count(bytes.begin(), bytes.end(), '\n') == rows;
+                    };
+                    while (!written() && std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    const fs::path pipe_path = response.parent_path() / "swap.fifo";
+                    ASSERT_EQ(mkfifo(pipe_path.c_str(), 0644), 0);
+                    fs::rename(pipe_path, response);
+                }};
+    };
 }
 
 std::vector<fault_case> injected_fault_cases() {
@@ -606,6 +725,13 @@ std::vector<fault_case> injected_fault_cases() {
          .shown = {"\r\n last = 1997 \r\n", read_back_failed},
          .written = all_outputs,
          .emptied = histories},
+        {.name = "ResponseSwappedForANamedPipe",
+         .prepare = with_older_histories(write_small_inputs),
+         .how = response_swapped_for_a_pipe(4),
+         .exit_status = 2,
+         .shown = {read_back_failed},
+         .written = histories,
+         .emptied = histories},
         {.name = "NoLockToBeHadOnTheOutputs",
          .prepare =
              [](const fs::path& d) {
@@ -641,7 +767,17 @@ void check(const fault_case& c) {
 
     testing::launch how = c.how ? c.how(dir.path()) : testing::launch{};
     how.time_limit_seconds = 120;
-    const testing::launch_result run = testing::launch_in(dir.path(), c.answers, how);
+    if (!c.output_into.empty()) {
+        how.adjust = [earlier = how.adjust,
+                      into = testing::descriptor_on(STDOUT_FILENO, c.output_into, O_WRONLY | O_CREAT | O_TRUNC)] {
+            return (!earlier || earlier()) && into();
+        };
+    }
+    testing::launch_result run = testing::launch_in(dir.path(), c.answers, how);
+    if (!c.output_into.empty()) {
+        EXPECT_EQ(run.output, "");
+        run.output = read_file(dir / c.output_into);
+    }
 
     EXPECT_EQ(run.exit_status, c.exit_status) << "signal " << run.signal;
     EXPECT_LT(run.output.size(), std::size_t{1} << 20);
@@ -660,7 +796,8 @@ void check(const fault_case& c) {
         EXPECT_EQ(fs::is_regular_file(dir / name), holds(c.written, name)) << name;
         if (fs::is_regular_file(dir / name)) {
             const std::string bytes = read_file(dir / name);
-            EXPECT_FALSE(holds_console_text(bytes)) << name;
+            const bool is_standard_output = !c.output_into.empty() && fs::equivalent(dir / name, dir / c.output_into);
+            EXPECT_TRUE(is_standard_output || !holds_console_text(bytes)) << name;
             const auto prepared = before.find(name);
             if (prepared == before.end() || prepared->second != bytes) {
                 EXPECT_TRUE(bytes.empty() || bytes.ends_with("\r\n")) << name << " ends inside a row";

@@ -27,7 +27,7 @@ protected:
         product_ = product_of(entries, spacing);
         memory_console mc("");
         EXPECT_TRUE(convert_to_full(mc.get(), product_));
-        output_claims outputs({});
+        output_claims outputs({}, {});
         EXPECT_TRUE(write_response(mc.get(), product_, outputs));
         return mc.output();
     }
@@ -129,7 +129,7 @@ TEST(WriteResponse, ReportsFilesThatCannotBeWritten) {
         product_table product = product_of({{1, 2}, {3, 4}, {5, 6}}, 1.0);
         memory_console mc("");
         ASSERT_TRUE(convert_to_full(mc.get(), product));
-        output_claims outputs({});
+        output_claims outputs({}, {});
         EXPECT_FALSE(write_response(mc.get(), product, outputs)) << c.name;
         EXPECT_TRUE(mc.output().ends_with(c.message)) << c.name << ": " << mc.output();
         EXPECT_EQ(mc.output().find("last ="), std::string::npos) << c.name;

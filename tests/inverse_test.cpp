@@ -6,10 +6,19 @@
 #include <immintrin.h>
 #endif
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <bit>
 #include <cfenv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <future>
 #include <limits>
 #include <random>
 #include <string>
@@ -261,7 +270,7 @@ protected:
     // Runs the stage on `response`; returns what the console showed.
     std::string run(std::string_view response, bool expect_success = true) {
         memory_console mc("");
-        output_claims outputs({});
+        output_claims outputs({}, {});
         claim_response(outputs, response);
         EXPECT_EQ(inverse_transform(mc.get(), default_inverse_options(2), outputs), expect_success);
         return mc.output();
@@ -311,7 +320,7 @@ TEST_F(InverseTransform, TimesRunToOneOverTheSpacing) {
 TEST_F(InverseTransform, MissingResponse) {
     std::filesystem::remove(dir_ / response_file_name);
     memory_console mc("");
-    output_claims outputs({});
+    output_claims outputs({}, {});
     EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options(2), outputs));
     EXPECT_EQ(mc.output(), "Input file error \r\n");
     EXPECT_FALSE(std::filesystem::exists(dir_ / time_history_file_name));
@@ -325,13 +334,35 @@ TEST_F(InverseTransform, ReadsBackOnlyTheClaimedResponse) {
     GTEST_SKIP() << "Windows lets no other file take the name of an open one";
 #endif
     memory_console mc("");
-    output_claims outputs({});
+    output_claims outputs({}, {});
     claim_response(outputs, "0 1 0\n1 1 0\n");
     testing::write_file(dir_ / "other.txt", "0 9 0\n1 9 0\n");
     std::filesystem::rename(dir_ / "other.txt", dir_ / response_file_name);
     EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options(2), outputs));
     EXPECT_EQ(mc.output(), "Input file error \r\n");
 }
+
+#ifndef _WIN32
+// A named pipe put in the response's place is not waited for, though no
+// one ever writes it: its open does not block, and it is no plain file.
+TEST_F(InverseTransform, NeverWaitsForAPipeInTheResponsesPlace) {
+    memory_console mc("");
+    output_claims outputs({}, {});
+    claim_response(outputs, "0 1 0\n1 1 0\n");
+    const std::filesystem::path response = dir_ / response_file_name;
+    std::filesystem::remove(response);
+    ASSERT_EQ(mkfifo(response.c_str(), 0644), 0);
+    auto ended = std::async(std::launch::async,
+                            [&] { return inverse_transform(mc.get(), default_inverse_options(2), outputs); });
+    if (ended.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+        ADD_FAILURE() << "the read-back waits for a writer of the pipe";
+        // A writer that comes and goes lets the waiting open go on.
+        close(open(response.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_FALSE(ended.get());
+    EXPECT_EQ(mc.output(), "Input file error \r\n");
+}
+#endif
 
 TEST(InverseTransformOutput, ReportsFilesThatCannotBeWritten) {
 #ifdef _WIN32
@@ -355,7 +386,7 @@ TEST(InverseTransformOutput, ReportsFilesThatCannotBeWritten) {
         else
             std::filesystem::create_symlink("/dev/full", dir / c.blocked);
         memory_console mc("");
-        output_claims outputs({});
+        output_claims outputs({}, {});
         claim_response(outputs, "0 1 0\n1 1 0\n");
         EXPECT_FALSE(inverse_transform(mc.get(), default_inverse_options(2), outputs)) << c.message;
         EXPECT_TRUE(mc.output().ends_with(c.message)) << mc.output();

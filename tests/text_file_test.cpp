@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -54,7 +56,7 @@ TEST_F(OutputClaims, RefuseAnInputUnderAnotherName) {
     for (const auto& c : cases) {
         testing::write_file("a.txt", "0 1 0\n");
         c.link("a.txt", "fourier_response.txt");
-        output_claims claims({input("a.txt")});
+        output_claims claims({input("a.txt")}, {});
 
         const auto ahead = claims.first_refused({"fourier_response.txt"});
         ASSERT_TRUE(ahead.has_value()) << c.name;
@@ -96,7 +98,7 @@ TEST_F(OutputClaims, JudgeTheFileOpenedNotTheName) {
     for (const auto& c : cases) {
         testing::write_file("a.txt", "0 1 0\n");
         testing::write_file("fourier_response.txt", "older\n");
-        output_claims claims({input("a.txt")});
+        output_claims claims({input("a.txt")}, {});
         claims.before_open = c.before_open;
         claims.after_open = c.after_open;
         const auto refused = claims.claim({"fourier_response.txt"}, "fourier_response.txt");
@@ -113,7 +115,7 @@ TEST_F(OutputClaims, JudgeTheFileOpenedNotTheName) {
 TEST_F(OutputClaims, RefuseAnInputReachedThroughALinkToTheOutput) {
     testing::write_file("fourier_response.txt", "0 1 0\n");
     fs::create_symlink("fourier_response.txt", "link.txt");
-    output_claims claims({input("link.txt")});
+    output_claims claims({input("link.txt")}, {});
     const auto refused = claims.claim({"fourier_response.txt"}, "fourier_response.txt");
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->reason, "it is an input of this run");
@@ -127,7 +129,7 @@ TEST_F(OutputClaims, ClaimAllBeforeEmptyingAny) {
     testing::write_file("fourier_response.txt", "older\r\n");
     testing::write_file("inv_fourier.out", "older\r\n");
     fs::create_directory("real_inv.out");
-    output_claims claims({});
+    output_claims claims({}, {});
     const auto refused =
         claims.claim({"fourier_response.txt", "inv_fourier.out", "real_inv.out"}, "fourier_response.txt");
     ASSERT_TRUE(refused.has_value());
@@ -140,7 +142,7 @@ TEST_F(OutputClaims, ClaimAllBeforeEmptyingAny) {
 // read whole; the new response replaces it.
 TEST_F(OutputClaims, ReplaceAnInputReadUnderTheOutputsOwnName) {
     testing::write_file("fourier_response.txt", "older\r\n");
-    output_claims claims({input("fourier_response.txt")});
+    output_claims claims({input("fourier_response.txt")}, {});
     EXPECT_FALSE(claims.first_refused({"fourier_response.txt"}).has_value());
     text_file output(claims, "fourier_response.txt", never);
     ASSERT_TRUE(output.is_open()) << output.error_text();
@@ -153,7 +155,7 @@ TEST_F(OutputClaims, ReplaceAnInputReadUnderTheOutputsOwnName) {
 TEST_F(OutputClaims, RefuseOneFileUnderTwoOutputNames) {
     testing::write_file("inv_fourier.out", "older\r\n");
     fs::create_hard_link("inv_fourier.out", "real_inv.out");
-    output_claims claims({});
+    output_claims claims({}, {});
 
     const auto ahead = claims.first_refused({"fourier_response.txt", "inv_fourier.out", "real_inv.out"});
     ASSERT_TRUE(ahead.has_value());
@@ -167,23 +169,90 @@ TEST_F(OutputClaims, RefuseOneFileUnderTwoOutputNames) {
     EXPECT_EQ(second.error_text(), "it is the same file as inv_fourier.out");
 }
 
+// The file a standard stream is: the console's text goes into it, or the
+// answers came from it. Refused before anything is emptied, by name or
+// through a link, and the refusal says which stream it is.
+TEST_F(OutputClaims, RefuseTheFileAStandardStreamIs) {
+    const struct {
+        const char* stream;
+        std::optional<file_identity> standard_files::*member;
+        const char* reason;
+        bool is_standard_output;
+    } cases[] = {
+        {"output", &standard_files::output, "it is the standard output of this run", true},
+        {"error", &standard_files::error, "it is the standard error of this run", false},
+        {"input", &standard_files::input, "it is the standard input of this run", false},
+    };
+    for (const auto& c : cases) {
+        for (const bool through_a_link : {false, true}) {
+            testing::scratch_dir dir;
+            testing::working_directory cwd(dir.path());
+            testing::write_file("log.txt", "transcript\r\n");
+            if (through_a_link) {
+#ifdef _WIN32
+                continue;
+#else
+                fs::create_symlink("log.txt", "real_inv.out");
+#endif
+            } else {
+                fs::rename("log.txt", "real_inv.out");
+            }
+            standard_files streams;
+            streams.*c.member = facts_of(std::string("real_inv.out"))->identity;
+            output_claims claims({}, streams);
+            const auto ahead = claims.first_refused({"fourier_response.txt", "inv_fourier.out", "real_inv.out"});
+            ASSERT_TRUE(ahead.has_value()) << c.stream;
+            EXPECT_EQ(ahead->reason, c.reason);
+            const auto refused =
+                claims.claim({"fourier_response.txt", "inv_fourier.out", "real_inv.out"}, "fourier_response.txt");
+            ASSERT_TRUE(refused.has_value()) << c.stream;
+            EXPECT_EQ(refused->name, "real_inv.out");
+            EXPECT_EQ(refused->reason, c.reason);
+            EXPECT_EQ(refused->is_standard_output, c.is_standard_output) << c.stream;
+            EXPECT_EQ(testing::read_file("real_inv.out"), "transcript\r\n") << c.stream;
+            EXPECT_FALSE(fs::exists("fourier_response.txt")) << c.stream;
+        }
+    }
+}
+
+// The output's own name is its entry in its folder, however the folder is
+// spelled: an earlier response read back under any such name is replaced.
+TEST_F(OutputClaims, OwnNameHoweverTheFolderIsSpelled) {
+    fs::create_directory("sub");
+    std::vector<std::string> spellings = {"fourier_response.txt", "./fourier_response.txt", ".//fourier_response.txt",
+                                          "sub/../fourier_response.txt",
+                                          (fs::current_path() / "fourier_response.txt").string()};
+#ifndef _WIN32
+    fs::create_directory_symlink(".", "here");
+    spellings.emplace_back("here/fourier_response.txt");
+#endif
+    for (const std::string& spelling : spellings) {
+        testing::write_file("fourier_response.txt", "older\r\n");
+        output_claims claims({input(spelling.c_str())}, {});
+        EXPECT_FALSE(claims.first_refused({"fourier_response.txt"}).has_value()) << spelling;
+        text_file output(claims, "fourier_response.txt", never);
+        EXPECT_TRUE(output.is_open()) << spelling << ": " << output.error_text();
+        EXPECT_EQ(testing::read_file("fourier_response.txt"), "") << spelling;
+    }
+}
+
 // Another run's claims hold the lock from the claim to the run's end, also
 // after the file itself is closed.
 TEST_F(OutputClaims, LockHeldUntilTheRunEnds) {
     {
-        output_claims first_run({});
+        output_claims first_run({}, {});
         text_file written(first_run, "fourier_response.txt", never);
         ASSERT_TRUE(written.is_open());
         written.write("first\n");
         ASSERT_TRUE(written.close());
 
-        output_claims second_run({});
+        output_claims second_run({}, {});
         text_file refused(second_run, "fourier_response.txt", never);
         EXPECT_FALSE(refused.is_open());
         EXPECT_EQ(refused.error_text(), "another run is writing it");
         EXPECT_EQ(testing::read_file("fourier_response.txt"), "first\r\n");
     }
-    output_claims later_run({});
+    output_claims later_run({}, {});
     text_file replaced(later_run, "fourier_response.txt", never);
     EXPECT_TRUE(replaced.is_open()) << replaced.error_text();
 }
@@ -195,7 +264,7 @@ constexpr std::string_view row = "1.00000e+000 2.0000e+000 \n";
 constexpr std::uintmax_t row_bytes = 27;
 
 TEST_F(TextFile, RowsReachTheFileWhole) {
-    output_claims claims({});
+    output_claims claims({}, {});
     text_file rows(claims, "real_inv.out", never);
     ASSERT_TRUE(rows.is_open());
     bool reached = false;
@@ -211,7 +280,7 @@ TEST_F(TextFile, RowsReachTheFileWhole) {
 }
 
 TEST_F(TextFile, RowsReachTheFileByTheInterval) {
-    output_claims claims({});
+    output_claims claims({}, {});
     text_file rows(claims, "real_inv.out", 0s);
     ASSERT_TRUE(rows.is_open());
     for (std::uintmax_t i = 1; i <= 3; ++i) {
@@ -230,7 +299,7 @@ TEST_F(TextFile, FailedWriteLeavesWholeRows) {
     const rlimit small{100000, before.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     {
-        output_claims claims({});
+        output_claims claims({}, {});
         text_file rows(claims, "real_inv.out", never);
         ASSERT_TRUE(rows.is_open());
         for (int i = 0; i < 10000; ++i) rows.write(row);

@@ -56,7 +56,7 @@ constexpr std::uintmax_t row_bytes = 27;
 TEST_F(WriteFailure, FileEndsAfterTheLastWholeBlock) {
     filling_disk disk{"real_inv.out", 100'000};
     {
-        output_claims claims({});
+        output_claims claims({}, {});
         disk.install(claims);
         text_file rows(claims, "real_inv.out", std::chrono::hours(24));
         ASSERT_TRUE(rows.is_open());
@@ -84,7 +84,7 @@ TEST_F(WriteFailure, ResponseNamedAndNotReported) {
         product.grid_spacing = 1.0;
         testing::memory_console mc("");
         ASSERT_TRUE(convert_to_full(mc.get(), product));
-        output_claims outputs({});
+        output_claims outputs({}, {});
         disk.install(outputs);
         EXPECT_FALSE(write_response(mc.get(), product, outputs)) << room;
         EXPECT_TRUE(mc.output().ends_with("\r\n Cannot write fourier_response.txt: " + error_text(ENOSPC) + " \r\n"))
@@ -108,7 +108,7 @@ TEST_F(WriteFailure, EachTimeHistoryFinishedAndNamed) {
     for (const auto& c : cases) {
         filling_disk disk{c.full, 10};
         testing::memory_console mc("");
-        output_claims outputs({});
+        output_claims outputs({}, {});
         ASSERT_FALSE(outputs.claim({response_file_name}, response_file_name).has_value());
         testing::write_file(response_file_name, response);
         disk.install(outputs);

@@ -71,10 +71,10 @@ bool inverse_transform(console& con, const inverse_options& options, output_clai
         const double re = sums.re;
         const double im = sums.im;
         row.clear();
-        format_to(row, "%11.5e %10.4e %10.4e\n", {t, re, im});
+        format_to(row, time_history_row_format, {t, re, im});
         complex_history.write(row);
         row.clear();
-        format_to(row, "%11.5e %10.4e \n", {t, re});
+        format_to(row, real_history_row_format, {t, re});
         real_history.write(row);
     });
     // Both files are finished even when one fails, and each failure is named.

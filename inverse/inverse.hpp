@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "driver/console.hpp"
@@ -71,10 +72,16 @@ inverse_counts inverse_sums(std::span<const complex_value> spectrum, const inver
 // The n time points, collected.
 std::vector<complex_value> inverse_sums(std::span<const complex_value> spectrum, const inverse_options& options);
 
+// One row of each time history: time point i = 1 at a time step of 0.5 s
+// with sums 3 - 2i reads "5.00000e-001 3.0000e+000 -2.0000e+000\r\n" in
+// inv_fourier.out and "5.00000e-001 3.0000e+000 \r\n" in real_inv.out.
+inline constexpr std::string_view time_history_row_format = "%11.5e %10.4e %10.4e\n";
+inline constexpr std::string_view real_history_row_format = "%11.5e %10.4e \n";
+
 // Reads the response file, reports n, and writes the time histories:
-// time, real and imaginary part ("%11.5e %10.4e %10.4e\n") to
-// inv_fourier.out, time and real part ("%11.5e %10.4e \n") to real_inv.out,
-// both claimed among the run's `outputs`. Times are i / (last frequency
+// time, real and imaginary part (time_history_row_format) to
+// inv_fourier.out, time and real part (real_history_row_format) to
+// real_inv.out, both claimed among the run's `outputs`. Times are i / (last frequency
 // read). False, with a message, when the response file cannot be opened or
 // read to its end, or an output file cannot be claimed or written
 // completely.

@@ -34,7 +34,7 @@ bool write_response(console& con, const product_table& product, output_claims& o
         for (std::int32_t i = 0; i <= product.last; ++i) {
             const complex_value value = product.entries[static_cast<std::size_t>(i)];
             row.clear();
-            format_to(row, " %14.6e \t %12.4e \t %12.4e \n",
+            format_to(row, response_row_format,
                       {i * product.grid_spacing, static_cast<double>(value.re), static_cast<double>(value.im)});
             file.write(row);
         }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "driver/console.hpp"
@@ -70,9 +71,13 @@ void multiply_spectra(const spectrum_table& input, const spectrum_table& transfe
 // returns false then.
 [[nodiscard]] bool convert_to_full(console& con, product_table& product);
 
-// Writes entries 0 ... last to the response file, one
-// " %14.6e \t %12.4e \t %12.4e \n" row each (frequency i * grid_spacing,
-// real part, imaginary part), then reports last. The file is claimed among
+// One row of the response file: frequency i * grid_spacing, real part,
+// imaginary part, each widened to double. Row 1 of a 1 Hz grid holding
+// 0.5 - 0.25i reads "  1.000000e+000 \t  5.0000e-001 \t -2.5000e-001 \r\n".
+inline constexpr std::string_view response_row_format = " %14.6e \t %12.4e \t %12.4e \n";
+
+// Writes entries 0 ... last to the response file, one response_row_format
+// row each, then reports last. The file is claimed among
 // the run's `outputs` and stays held there. False, with a message naming the
 // file and the reason, when the file cannot be claimed, created or written
 // completely.

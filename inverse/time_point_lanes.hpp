@@ -46,8 +46,15 @@
 //    term far below the sum's last bit, such as a sine near 10^-16 times a
 //    value (a sum that starts at +0 is never -0, so a zero of either sign
 //    gives the same sum here too).
-//    The products cannot underflow: |a|, |b| >= 2^-149 where nonzero, and
-//    |c*|, |s*| > 2^-80 where nonzero for every angle below 2^20.
+//    The plain loop's products cannot underflow: |a|, |b| >= 2^-149 where
+//    nonzero, and |c*|, |s*| > 2^-80 where nonzero for every angle below
+//    2^20. Those formed from c', s' can, where the approximation of a sine
+//    or cosine near zero comes out tiny: a product in the subnormal range
+//    errs by at most 2^-1075 more than u times itself, so t errs by at most
+//    2 · 2^-1075 beyond the bound above. E's room over that bound (below,
+//    1024 · u against 840 · u times |a| + |b|) is at least
+//    183 · u · 2^-149 > 2^-195 where a part is nonzero, and covers it many
+//    times over; a zero part gives an exact zero product.
 // 2. The approximation: a rotation along k. For the time point's
 //    B = fl(i · two_pi), the angles phi_k = B · k / n step by beta = B / n
 //    exactly, and theta_k = fl(B · q_k), q_k = fl(k / n), misses phi_k by

@@ -23,8 +23,10 @@
 # - (C, S) = r · ((1 - t^2) / (1 + t^2), 2 · t / (1 + t^2)) with t in [-1, 1]
 #   covers every direction with C >= 0; negating both C and S negates
 #   C', S' and their exact counterparts (RN(-x) = -RN(x)), so C >= 0 loses
-#   nothing. The carried error stays below 199 · 2^-53 < 2^-40, so
-#   r = |(C, S)| lies in [1 - 2^-40, 1 + 2^-40].
+#   nothing. The carried error stays below 797 · 2^-53 (0.7072 + 255 ·
+#   3.1216 after the restart and 255 steps, inverse/time_point_lanes.hpp
+#   step 2d) < 2^-43.3 < 2^-40, so r = |(C, S)| lies in
+#   [1 - 2^-40, 1 + 2^-40].
 # - (cos beta, sin beta) likewise from w in [-1, 1], with cos beta >= 0
 #   (negating c_beta and s_beta negates the step), and c_beta, s_beta
 #   within the constants' bound of them.

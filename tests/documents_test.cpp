@@ -35,7 +35,8 @@ std::string quoted(std::string_view format) {
         else
             text += c;
     }
-    return text + "\"";
+    text += '"';
+    return text;
 }
 
 // The manual page's source with the escapes its quotes use undone: \e is a
@@ -65,9 +66,13 @@ TEST(RowFormats, QuotedAsWrittenInTheManualPageAndTheReadme) {
     const std::string manual = manual_text();
     const std::string readme = testing::read_file(ZELVANE_SOURCE_DIR "/README.md");
     for (const row_format& row : row_formats) {
-        EXPECT_NE(manual.find(quoted(row.format)), std::string::npos) << row.file << ": " << quoted(row.format);
-        EXPECT_NE(readme.find("`" + quoted(row.format) + "`"), std::string::npos)
-            << row.file << ": " << quoted(row.format);
+        const std::string conversion = quoted(row.format);
+        // The README shows it as code.
+        std::string code = "`";
+        code += conversion;
+        code += '`';
+        EXPECT_NE(manual.find(conversion), std::string::npos) << row.file << ": " << conversion;
+        EXPECT_NE(readme.find(code), std::string::npos) << row.file << ": " << code;
     }
 }
 

@@ -40,7 +40,7 @@ std::string quoted(std::string_view format) {
 }
 
 // The manual page's source with the escapes its quotes use undone: \e is a
-// backslash, \(dq a double quote, "\ " a space.
+// backslash, \(dq a double quote.
 std::string manual_text() {
     const std::string source = testing::read_file(ZELVANE_SOURCE_DIR "/docs/zelvane.1");
     std::string text;
@@ -52,9 +52,6 @@ std::string manual_text() {
         } else if (rest.starts_with("\\(dq")) {
             text += '"';
             i += 3;
-        } else if (rest.starts_with("\\ ")) {
-            text += ' ';
-            ++i;
         } else {
             text += source[i];
         }
